@@ -1,0 +1,138 @@
+#include "platform/atomic_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace keppora {
+
+namespace {
+
+AtomicWriteStep injectedFault = AtomicWriteStep::None;
+
+// Whether the step is to fail as the test seam asks; sets errno as the real failure would.
+bool Injected(AtomicWriteStep step, int error) {
+    if (injectedFault != step) {
+        return false;
+    }
+    errno = error;
+    return true;
+}
+
+std::string Failure(const std::string& path, int error) {
+    return "无法写入文件 " + path + "：" + std::strerror(error);
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        std::size_t chunk = bytes.size() - written;
+        if (injectedFault == AtomicWriteStep::Write) {
+            // Fail part-way, as a full disk does, so that a half-written temporary exists.
+            if (written > 0 || chunk < 2) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk /= 2;
+        }
+        const ssize_t count = write(descriptor, bytes.data() + written, chunk);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return !Injected(AtomicWriteStep::Write, ENOSPC);
+}
+
+// Creates a new, empty temporary file beside the target. Only this process's counter and pid
+// make the name, and O_EXCL guarantees it is ours.
+int CreateTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
+    static unsigned counter = 0;
+    // Keep the temporary's name within the usual 255-byte limit.
+    const std::string stem =
+        folder + "/." + name.substr(0, 200) + ".tmp-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = stem + std::to_string(++counter);
+        // 0666 less the umask, as a new file made by any other program would get.
+        const int descriptor =
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+// Makes the rename itself durable. Best effort: the new content is already in place, so a
+// failure here is not reported as a failed write.
+void SyncFolder(const std::string& folder) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+}
+
+}  // namespace
+
+AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step) {
+    injectedFault = step;
+}
+AtomicWriteFault::~AtomicWriteFault() {
+    injectedFault = AtomicWriteStep::None;
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    struct stat old {};
+    const bool replacing = stat(path.c_str(), &old) == 0;
+
+    if (Injected(AtomicWriteStep::Create, ENOSPC)) {
+        return Status::Fail(Failure(path, errno));
+    }
+    std::string tempPath;
+    int descriptor = CreateTemporary(folder, name, tempPath);
+    if (descriptor < 0) {
+        return Status::Fail(Failure(path, errno));
+    }
+
+    bool ok = WriteAll(descriptor, bytes);
+    if (ok && replacing) {
+        // The replacement keeps the old file's permissions and, where we may, its owner.
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+            if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+                // Only root may give a file away; the content matters more than the owner.
+            }
+        }
+        ok = fchmod(descriptor, old.st_mode & 07777) == 0;
+    }
+    ok = ok && !Injected(AtomicWriteStep::Sync, EIO) && fsync(descriptor) == 0;
+    int error = ok ? 0 : errno;
+    if (close(descriptor) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok &&
+        (Injected(AtomicWriteStep::Rename, EIO) || rename(tempPath.c_str(), path.c_str()) != 0)) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(tempPath.c_str());
+        return Status::Fail(Failure(path, error));
+    }
+    SyncFolder(folder);
+    return Status::Ok();
+}
+
+}  // namespace keppora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace keppora {
+
+struct DateTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The local date and time.
+DateTime CurrentTime();
+
+// For example 2026年12月13日13时28分45秒.
+std::string ToText(const DateTime& time);
+
+}  // namespace keppora

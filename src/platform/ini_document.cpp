@@ -1,0 +1,349 @@
+#include "platform/ini_document.h"
+
+#include <cstring>
+
+namespace keppora {
+
+namespace {
+
+// CR, LF, '=', ';', quotes, blanks and NUL are all below 0x40, so none of them is ever the
+// second byte of a GBK character and they can be searched for byte by byte. '[', ']', '\' and
+// the ASCII letters can be second bytes, so only character-wise scans may treat them as such.
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+bool IsLeadByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+bool IsTrailByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+// Length of the character at text[i]: a lead byte and a valid trail byte are one character;
+// any other byte stands alone.
+std::size_t CharLength(std::string_view text, std::size_t i) {
+    return IsLeadByte(text[i]) && i + 1 < text.size() && IsTrailByte(text[i + 1]) ? 2 : 1;
+}
+
+std::string_view Trim(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII letters match regardless of case; a two-byte character must match exactly, so its
+// second byte is never folded.
+bool NamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < a.size()) {
+        const std::size_t length = CharLength(a, i);
+        if (length == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
+                return false;
+            }
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+struct Line {
+    std::size_t begin = 0;  // first byte
+    std::size_t end = 0;    // the line break, or the end of the content
+    std::size_t next = 0;   // first byte of the next line
+};
+
+Line LineAt(std::string_view content, std::size_t begin) {
+    Line line;
+    line.begin = begin;
+    std::size_t i = begin;
+    while (i < content.size() && !IsLineBreak(content[i])) {
+        ++i;
+    }
+    line.end = i;
+    if (i < content.size()) {
+        ++i;
+        if (content[i - 1] == '\r' && i < content.size() && content[i] == '\n') {
+            ++i;
+        }
+    }
+    line.next = i;
+    return line;
+}
+
+// The name in a header line's text, from just after its '['.
+std::string_view HeaderName(std::string_view afterBracket) {
+    std::size_t i = 0;
+    while (i < afterBracket.size() && afterBracket[i] != ']') {
+        i += CharLength(afterBracket, i);
+    }
+    return Trim(afterBracket.substr(0, i));
+}
+
+enum class LineKind { Blank, Comment, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Blank;
+    std::string_view name;   // the section's name or the key, trimmed
+    std::string_view value;  // trimmed, quotes still on
+};
+
+ParsedLine ParseLine(std::string_view text) {
+    ParsedLine parsed;
+    std::size_t start = 0;
+    while (start < text.size() && IsBlank(text[start])) {
+        ++start;
+    }
+    if (start == text.size()) {
+        return parsed;
+    }
+    if (text[start] == '[') {
+        parsed.kind = LineKind::Section;
+        parsed.name = HeaderName(text.substr(start + 1));
+    } else if (text[start] == ';') {
+        parsed.kind = LineKind::Comment;
+    } else {
+        parsed.kind = LineKind::Key;
+        const std::size_t equals = text.find('=', start);
+        if (equals == std::string_view::npos) {
+            parsed.name = Trim(text.substr(start));  // a key with no value
+        } else {
+            parsed.name = Trim(text.substr(start, equals - start));
+            parsed.value = Trim(text.substr(equals + 1));
+        }
+    }
+    return parsed;
+}
+
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Whether the header line whose '[' is at content[bracket] names this (trimmed) section: the
+// same answer as trimming the header's name and comparing, without scanning the name first.
+bool HeaderNames(std::string_view content, std::size_t bracket, std::string_view section) {
+    const std::size_t size = content.size();
+    // Quick rejection for the usual header with no blank after '[': the name's last byte must
+    // then sit section.size() bytes on. Card numbers share their first digits, not their last.
+    const std::size_t last = bracket + section.size();
+    if (!section.empty() && last < size && !IsBlank(content[bracket + 1]) &&
+        FoldAscii(content[last]) != FoldAscii(section.back())) {
+        return false;
+    }
+    std::size_t i = bracket + 1;
+    while (i < size && IsBlank(content[i])) {
+        ++i;
+    }
+    for (std::size_t j = 0; j < section.size();) {
+        if (i >= size) {
+            return false;
+        }
+        if (static_cast<unsigned char>(section[j]) < 0x80) {
+            // The common case, card numbers: one byte, which FindSection has made sure is
+            // neither ']' nor a line break. Any byte from 0x80 up differs from it.
+            if (FoldAscii(content[i]) != FoldAscii(section[j])) {
+                return false;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        const std::size_t length = CharLength(section, j);
+        if (CharLength(content, i) != length) {
+            return false;
+        }
+        if (length == 2) {
+            if (content[i] != section[j] || content[i + 1] != section[j + 1]) {
+                return false;
+            }
+        } else if (content[i] == ']' || IsLineBreak(content[i]) ||
+                   FoldAscii(content[i]) != FoldAscii(section[j])) {
+            return false;  // the name ends here, or differs
+        }
+        i += length;
+        j += length;
+    }
+    while (i < size && IsBlank(content[i])) {
+        ++i;
+    }
+    return i == size || content[i] == ']' || IsLineBreak(content[i]);
+}
+
+// The header line of the first section with this name. Member files hold many thousands of
+// sections, so this hops from '[' to '[' with memchr instead of parsing every line: a '['
+// with nothing but blanks before it on its line starts a header, and no other '[' does.
+bool FindSection(std::string_view content, std::string_view section, Line& header) {
+    for (std::size_t j = 0; j < section.size(); j += CharLength(section, j)) {
+        if (section[j] == ']' || IsLineBreak(section[j])) {
+            return false;  // no header's name can hold these
+        }
+    }
+    const char* data = content.data();
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const void* hit = std::memchr(data + pos, '[', content.size() - pos);
+        if (hit == nullptr) {
+            return false;
+        }
+        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        pos = bracket + 1;
+        std::size_t lineStart = bracket;
+        while (lineStart > 0 && IsBlank(data[lineStart - 1])) {
+            --lineStart;
+        }
+        if (lineStart > 0 && !IsLineBreak(data[lineStart - 1])) {
+            continue;
+        }
+        if (HeaderNames(content, bracket, section)) {
+            const Line line = LineAt(content, bracket);
+            header = {lineStart, line.end, line.next};
+            return true;
+        }
+    }
+    return false;
+}
+
+struct KeySearch {
+    bool sectionFound = false;
+    Line header;
+    bool keyFound = false;
+    Line keyLine;       // the matching key line, when found
+    ParsedLine parsed;  // its parts
+    bool anyKey = false;
+    Line lastKeyLine;  // the section's last key line, when it has one
+};
+
+KeySearch FindKey(std::string_view content, std::string_view section, std::string_view key) {
+    KeySearch search;
+    search.sectionFound = FindSection(content, section, search.header);
+    if (!search.sectionFound) {
+        return search;
+    }
+    std::size_t pos = search.header.next;
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            break;
+        }
+        if (parsed.kind == LineKind::Key) {
+            if (NamesEqual(parsed.name, key)) {
+                search.keyFound = true;
+                search.keyLine = line;
+                search.parsed = parsed;
+                return search;
+            }
+            search.anyKey = true;
+            search.lastKeyLine = line;
+        }
+        pos = line.next;
+    }
+    return search;
+}
+
+bool EndsInLineBreak(std::string_view content) {
+    return !content.empty() && IsLineBreak(content.back());
+}
+
+}  // namespace
+
+std::optional<std::string> FindIniValue(std::string_view content, std::string_view section,
+                                        std::string_view key) {
+    const KeySearch search = FindKey(content, Trim(section), Trim(key));
+    if (!search.keyFound) {
+        return std::nullopt;
+    }
+    return std::string(StripQuotes(search.parsed.value));
+}
+
+Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
+    for (const std::string_view text : {section, key, value}) {
+        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+            return Status::Fail("分区名、键名和值都不能含有回车、换行或空字符");
+        }
+    }
+    for (std::size_t i = 0; i < section.size(); i += CharLength(section, i)) {
+        if (section[i] == ']') {
+            return Status::Fail("分区名不能含有“]”");
+        }
+    }
+    return Status::Ok();
+}
+
+std::string SetIniValue(std::string_view content, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    // Surrounding blanks could never be read back, so a name is stored and matched without them.
+    section = Trim(section);
+    key = Trim(key);
+    const KeySearch search = FindKey(content, section, key);
+    std::string result;
+
+    if (!search.sectionFound) {
+        const bool needsBreak = !content.empty() && !EndsInLineBreak(content);
+        result.reserve(content.size() + section.size() + key.size() + value.size() + 10);
+        result.append(content);
+        if (needsBreak) {
+            result.append("\r\n");
+        }
+        result.append("[").append(section).append("]\r\n");
+        result.append(key).append("=").append(value).append("\r\n");
+        return result;
+    }
+
+    if (search.keyFound) {
+        const Line& line = search.keyLine;
+        const std::string_view oldText = content.substr(line.begin, line.end - line.begin);
+        const std::string_view keyInFile = search.parsed.name;
+        const bool sameLine = oldText.size() == keyInFile.size() + 1 + value.size() &&
+                              oldText.substr(0, keyInFile.size()) == keyInFile &&
+                              oldText[keyInFile.size()] == '=' &&
+                              oldText.substr(keyInFile.size() + 1) == value;
+        if (StripQuotes(search.parsed.value) == value || sameLine) {
+            return std::string(content);
+        }
+        result.reserve(content.size() - oldText.size() + keyInFile.size() + 1 + value.size());
+        result.append(content.substr(0, line.begin));
+        result.append(keyInFile).append("=").append(value);
+        result.append(content.substr(line.end));
+        return result;
+    }
+
+    // A new key goes right after the section's last key line, or right after its header.
+    const Line& after = search.anyKey ? search.lastKeyLine : search.header;
+    const bool needsBreak = after.next == after.end;  // that line ends the file unterminated
+    result.reserve(content.size() + key.size() + value.size() + 5);
+    result.append(content.substr(0, after.next));
+    if (needsBreak) {
+        result.append("\r\n");
+    }
+    result.append(key).append("=").append(value).append("\r\n");
+    result.append(content.substr(after.next));
+    return result;
+}
+
+}  // namespace keppora

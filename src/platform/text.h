@@ -1,0 +1,30 @@
+#pragma once
+
+// The one place where text changes encoding. Inside the program text is UTF-8; the files
+// hold GBK (Windows code page 936).
+
+#include <string>
+#include <string_view>
+
+namespace keppora {
+
+struct GbkEncoding {
+    std::string bytes;        // the GBK bytes, when every character could be encoded
+    std::string unencodable;  // otherwise the first character (UTF-8) that GBK lacks
+    bool ok() const { return unencodable.empty(); }
+};
+
+// UTF-8 to GBK. A character outside GBK fails the whole conversion and is named; it is
+// never replaced by '?'. Invalid UTF-8 counts as unencodable (U+FFFD is named).
+GbkEncoding EncodeGbk(std::string_view utf8);
+
+// GBK to UTF-8, for display. A byte that does not start a valid GBK character becomes
+// U+FFFD on its own, so the byte after it (a line break, say) is never swallowed.
+std::string DecodeGbk(std::string_view gbk);
+
+// The bytes a text is stored as in our files.
+inline GbkEncoding ToBytes(std::string_view text) {
+    return EncodeGbk(text);
+}
+
+}  // namespace keppora
