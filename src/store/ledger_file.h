@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "store/history_file.h"
+#include "store/store_paths.h"
+
+namespace keppora {
+
+// Appends the line and CR LF to the existing ledger file. The ledger is never created here:
+// a shop starts keeping it by creating the file.
+Append AppendLedgerEntry(const StorePaths& paths, std::string_view line);
+
+}  // namespace keppora
