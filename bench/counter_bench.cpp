@@ -1,0 +1,82 @@
+// A look-up and an addition of points, as the cashier runs them, on large member files: the
+// cashier must never wait.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "counter/add_points.h"
+#include "counter/look_up_card.h"
+#include "member_file_fixture.h"
+#include "platform/roles.h"
+#include "platform/screen.h"
+
+namespace keppora::bench {
+namespace {
+
+// The window as the operations see it; messages are dismissed at once.
+class QuietScreen : public Screen {
+  public:
+    std::string Text(std::string_view role) const override {
+        auto found = controls_.find(role);
+        return found == controls_.end() ? "" : found->second;
+    }
+    void SetText(std::string_view role, std::string_view text) override {
+        controls_.insert_or_assign(std::string(role), std::string(text));
+    }
+    void SetFocus(std::string_view) override {}
+    void AppendText(std::string_view role, std::string_view text) override {
+        controls_[std::string(role)] += text;
+    }
+    void MessageBox(std::string_view, int, std::string_view) override {}
+
+  private:
+    std::map<std::string, std::string, std::less<>> controls_;
+};
+
+// A card near the end of the file, with a history file and a ledger to append to.
+std::string PreparedCard(const StorePaths& paths, int cards) {
+    const std::string card = CardNearTheEnd(cards);
+    WriteFileOrExit(HistoryPath(paths, card), Gbk("老顾客"));
+    WriteFileOrExit(LedgerPath(paths), "");
+    return card;
+}
+
+void LookUpCardBench(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const StorePaths& paths = RunDirectoryWith(cards);
+    QuietScreen screen;
+    screen.SetText(role::kCardEntryBox, PreparedCard(paths, cards));
+    for (auto _ : state) {
+        LookUpCard(screen, paths);
+    }
+}
+
+void AddPointsBench(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const StorePaths& paths = RunDirectoryWith(cards);
+    const std::string card = PreparedCard(paths, cards);
+    QuietScreen screen;
+    screen.SetText(role::kCardEntryBox, card);
+    LookUpCard(screen, paths);
+    for (auto _ : state) {
+        screen.SetText(role::kCardEntryBox, card);  // the addition resets it to the prefix
+        screen.SetText(role::kPointsToAddBox, "1");
+        AddPoints(screen, paths);
+    }
+}
+
+}  // namespace
+}  // namespace keppora::bench
+
+BENCHMARK(keppora::bench::LookUpCardBench)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(keppora::bench::AddPointsBench)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
