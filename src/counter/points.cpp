@@ -1,0 +1,47 @@
+#include "counter/points.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "counter/counter_messages.h"
+#include "platform/numbers.h"
+#include "platform/roles.h"
+#include "store/member_file.h"
+
+namespace keppora {
+
+std::optional<std::string> CardOnScreen(Screen& screen, std::string_view noCardMessage) {
+    std::string card = screen.Text(role::kCardEntryBox);
+    if (card.empty() || card == kCardPrefix) {
+        Refuse(screen, noCardMessage);
+        return std::nullopt;
+    }
+    if (card != screen.Text(role::kCardBox)) {
+        Refuse(screen, kLookUpFirstMessage);
+        return std::nullopt;
+    }
+    return card;
+}
+
+std::optional<std::string> TotalText(Screen& screen, double total) {
+    if (total < std::numeric_limits<std::int32_t>::min() ||
+        total > std::numeric_limits<std::int32_t>::max()) {
+        Refuse(screen, kOutOfRangeMessage);
+        return std::nullopt;
+    }
+    return ToText(total);
+}
+
+bool StoreTotal(Screen& screen, const StorePaths& paths, std::string_view card,
+                std::string_view total) {
+    if (Status saved = WriteMemberItem(paths, card, kPointsKey, total); !saved.ok()) {
+        ReportSaveFailure(screen, saved);
+        return false;
+    }
+    const std::string stored = ReadMemberItem(paths, card, kPointsKey).text;
+    screen.SetText(role::kPointsBanner, stored);
+    screen.SetText(role::kCurrentPointsBox, stored);
+    return true;
+}
+
+}  // namespace keppora

@@ -1,0 +1,30 @@
+#pragma once
+
+// The points arithmetic of adding and redeeming, checked so that no guess is ever stored.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+#include "store/store_paths.h"
+
+namespace keppora {
+
+inline constexpr std::string_view kOutOfRangeMessage = "积分超出范围，无法保存！";
+inline constexpr std::string_view kLookUpFirstMessage = "请先查询该卡号，再操作积分！";
+
+// The card in CardEntryBox, when a look-up has put that same card on screen; otherwise the
+// cashier is told (with noCardMessage for an empty box or the prefix alone) and nothing is
+// returned. Points must go only to the card whose total is shown.
+std::optional<std::string> CardOnScreen(Screen& screen, std::string_view noCardMessage);
+
+// The new total as stored text, or nothing (after telling the cashier) when it does not fit.
+std::optional<std::string> TotalText(Screen& screen, double total);
+
+// Stores the new total, shows what the member file then holds in both points displays, and
+// reports a failed save. Returns whether the total was saved.
+bool StoreTotal(Screen& screen, const StorePaths& paths, std::string_view card,
+                std::string_view total);
+
+}  // namespace keppora

@@ -1,0 +1,57 @@
+#include "counter/redeem_points.h"
+
+#include <string>
+
+#include "counter/counter_messages.h"
+#include "counter/points.h"
+#include "platform/numbers.h"
+#include "platform/roles.h"
+#include "platform/text.h"
+#include "store/cannot_store.h"
+#include "store/entries.h"
+#include "store/history_file.h"
+
+namespace keppora {
+
+void RedeemPoints(Screen& screen, const StorePaths& paths) {
+    const std::optional<std::string> card = CardOnScreen(screen, "卡号都没填，怎么兑换！");
+    if (!card) {
+        return;
+    }
+    const std::string required = screen.Text(role::kRequiredPointsBox);
+    const ParsedInteger cost = ToInteger(required);
+    if (!cost.whole() || cost.value < 0) {
+        Refuse(screen, "请填写兑换需要的积分（整数）~");
+        return;
+    }
+    const std::string item = screen.Text(role::kItemBox);
+    if (item.empty()) {
+        Refuse(screen, "请填写兑换物品~");
+        return;
+    }
+    if (const GbkEncoding encoded = EncodeGbk(item); !encoded.ok()) {
+        Refuse(screen, CannotStore(encoded).reason());
+        return;
+    }
+    // A current total that is no number counts as 0.
+    const ParsedInteger current = ToInteger(screen.Text(role::kCurrentPointsBox));
+    if (current.value < cost.value) {
+        Refuse(screen, "您的积分还不够哦~");
+        return;
+    }
+    const std::optional<std::string> total =
+        TotalText(screen, static_cast<double>(current.value) - cost.value);
+    if (!total || !StoreTotal(screen, paths, *card, *total)) {
+        return;
+    }
+
+    const Append history = AppendHistoryEntry(
+        paths, *card, RedemptionEntry(required, item, screen.Text(role::kClockLabel)));
+    screen.MessageBox("恭喜你兑换成功", kMessageOk, "恭喜");
+    // The new total is saved; a failed record is reported after the success.
+    if (!history.status.ok()) {
+        ReportSaveFailure(screen, history.status);
+    }
+}
+
+}  // namespace keppora

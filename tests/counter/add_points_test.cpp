@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/temp_run_directory.h"
+#include "counter/add_points.h"
+#include "counter/fake_screen.h"
+#include "platform/atomic_write.h"
+#include "store/member_file.h"
+
+namespace keppora {
+namespace {
+
+using testing::FakeScreen;
+using testing::Message;
+using testing::Refusal;
+
+const std::string kPointsGbk = "\xBB\xFD\xB7\xD6";                         // 积分
+const std::string kStampGbk = "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA";  // 当前时间：
+
+class AddPointsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.Put("账目明细.txt", "");
+        dir.Put("8880123.txt", "x");
+        ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPointsKey, "100").ok());
+        screen.ShowCard("8880123", "100");
+    }
+    std::string Stored() { return ReadMemberItem(paths, "8880123", kPointsKey).text; }
+
+    testing::TempRunDirectory dir;
+    StorePaths paths = MakeStorePaths(dir.path());
+    FakeScreen screen;
+};
+
+TEST_F(AddPointsTest, sale_storesAndShowsTotal_recordsBoth_andReadiesNextCard) {
+    screen.SetText(role::kPointsToAddBox, "50");
+    screen.SetText(role::kClockLabel, "当前时间：1");
+    // The time stamp is the clock label as it reads after the success message.
+    screen.whileMessageShows = [&] { screen.SetText(role::kClockLabel, "当前时间：2"); };
+
+    AddPoints(screen, paths);
+
+    EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
+    EXPECT_EQ(Stored(), "150");
+    EXPECT_EQ(screen.Text(role::kPointsBanner), "150");
+    EXPECT_EQ(screen.Text(role::kCurrentPointsBox), "150");
+    EXPECT_EQ(dir.Read("8880123.txt"), "x+50" + kPointsGbk + "  " + kStampGbk + "2\r\n");
+    EXPECT_EQ(dir.Read("账目明细.txt"), "50  " + kStampGbk + "2\r\n");
+    EXPECT_EQ(screen.Text(role::kPointsToAddBox), "");
+    EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880");
+    EXPECT_EQ(screen.focus, role::kCardEntryBox);
+}
+
+TEST_F(AddPointsTest, pointsAsTyped_goIntoEntries_whileTheTotalMovesByTheirValue) {
+    struct Case {
+        const char* typed;
+        const char* shown;  // the current total on screen
+        const char* total;
+    };
+    for (const Case& c :
+         {Case{" 50 ", "100", "150"}, Case{"-30", "100", "70"}, Case{"+0", "100", "100"},
+          Case{"10", "abc", "10"}, Case{"10", "", "10"}, Case{"-2147483648", "0", "-2147483648"}}) {
+        SetUp();
+        screen.SetText(role::kCurrentPointsBox, c.shown);
+        screen.SetText(role::kPointsToAddBox, c.typed);
+        AddPoints(screen, paths);
+        EXPECT_EQ(Stored(), c.total) << c.typed << " on " << c.shown;
+        EXPECT_EQ(dir.Read("8880123.txt"),
+                  "x+" + std::string(c.typed) + kPointsGbk + "  " + kStampGbk + "\r\n")
+            << c.typed;
+        dir.Put("8880123.txt", "x");
+    }
+}
+
+TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
+    struct Case {
+        const char* entry;
+        const char* cardBox;
+        const char* points;
+        const char* current;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"8880", "8880123", "", "100", "貌似你什么也没填写哦~"},
+        {"8880", "8880123", "50", "100", "卡号都没填，怎么加分！"},
+        {"", "", "50", "100", "卡号都没填，怎么加分！"},
+        {"8880124", "8880123", "50", "100", "请先查询该卡号，再操作积分！"},
+        {"8880123", "", "50", "100", "请先查询该卡号，再操作积分！"},
+        {"8880123", "8880123", "abc", "100", "积分只能填写整数哦~"},
+        {"8880123", "8880123", "1.5", "100", "积分只能填写整数哦~"},
+        {"8880123", "8880123", " ", "100", "积分只能填写整数哦~"},
+        {"8880123", "8880123", "2147483648", "100", "积分只能填写整数哦~"},
+        {"8880123", "8880123", "1", "2147483647", "积分超出范围，无法保存！"},
+        {"8880123", "8880123", "-1", "-2147483648", "积分超出范围，无法保存！"},
+    };
+    for (const Case& c : cases) {
+        FakeScreen fresh;
+        screen = fresh;
+        screen.ShowCard("8880123", c.current);
+        screen.SetText(role::kCardEntryBox, c.entry);
+        screen.SetText(role::kCardBox, c.cardBox);
+        screen.SetText(role::kPointsToAddBox, c.points);
+        screen.focus = "elsewhere";
+        const auto before = screen.controls;
+
+        AddPoints(screen, paths);
+
+        EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.points;
+        EXPECT_EQ(screen.controls, before) << c.message;
+        EXPECT_EQ(screen.focus, "elsewhere");
+        EXPECT_EQ(Stored(), "100");
+        EXPECT_EQ(dir.Read("8880123.txt"), "x");
+        EXPECT_EQ(dir.Read("账目明细.txt"), "");
+    }
+}
+
+TEST_F(AddPointsTest, missingHistoryAndLedger_areSilent_andNeverCreated) {
+    std::filesystem::remove(dir.File("8880123.txt"));
+    std::filesystem::remove(dir.File("账目明细.txt"));
+    screen.SetText(role::kPointsToAddBox, "5");
+    AddPoints(screen, paths);
+    EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
+    EXPECT_EQ(Stored(), "105");
+    EXPECT_FALSE(dir.Exists("8880123.txt"));
+    EXPECT_FALSE(dir.Exists("账目明细.txt"));
+}
+
+TEST_F(AddPointsTest, failedMemberFileSave_isReported_andNothingElseHappens) {
+    screen.SetText(role::kPointsToAddBox, "50");
+    {
+        AtomicWriteFault fault(AtomicWriteStep::Rename);
+        AddPoints(screen, paths);
+    }
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u) << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].title, "错误");
+    EXPECT_EQ(Stored(), "100");
+    EXPECT_EQ(screen.Text(role::kPointsToAddBox), "50") << "kept for another try";
+    EXPECT_EQ(dir.Read("8880123.txt"), "x");
+    EXPECT_EQ(dir.Read("账目明细.txt"), "");
+}
+
+TEST_F(AddPointsTest, failedRecord_isReportedAfterTheSuccess) {
+    std::filesystem::remove(dir.File("账目明细.txt"));
+    std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
+    screen.SetText(role::kPointsToAddBox, "50");
+    AddPoints(screen, paths);
+    ASSERT_EQ(screen.messages.size(), 2u);
+    EXPECT_EQ(screen.messages[0], (Message{"添加积分成功！", 0, "成功"}));
+    EXPECT_EQ(screen.messages[1].text.rfind("保存失败：", 0), 0u);
+    EXPECT_EQ(Stored(), "150");
+    EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880");
+}
+
+}  // namespace
+}  // namespace keppora

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "common/temp_run_directory.h"
+#include "counter/enrol_member.h"
+#include "counter/fake_screen.h"
+#include "platform/atomic_write.h"
+#include "store/member_file.h"
+
+namespace keppora {
+namespace {
+
+using testing::FakeScreen;
+using testing::Message;
+using testing::Refusal;
+
+const Message kSuccess{"添加会员成功！", 0, "成功"};
+const std::string kName = "\xD0\xD5\xC3\xFB";      // 姓名
+const std::string kPhone = "\xCA\xD6\xBB\xFA";     // 手机
+const std::string kPoints = "\xBB\xFD\xB7\xD6";    // 积分
+const std::string kPassword = "\xC3\xDC\xC2\xEB";  // 密码
+
+class EnrolMemberTest : public ::testing::Test {
+  protected:
+    void Fill(const char* card, const char* name, const char* phone, const char* points,
+              const char* remark) {
+        screen.SetText(role::kNewCardBox, card);
+        screen.SetText(role::kNewNameBox, name);
+        screen.SetText(role::kNewPhoneBox, phone);
+        screen.SetText(role::kOpeningPointsBox, points);
+        screen.SetText(role::kNewRemarkBox, remark);
+    }
+
+    testing::TempRunDirectory dir;
+    StorePaths paths = MakeStorePaths(dir.path());
+    FakeScreen screen;
+};
+
+TEST_F(EnrolMemberTest, newMember_storesItemsAndStartsHistory_keepingTheBoxes) {
+    Fill("8880123", "张三", "139", "100", "老顾客\r\n爱喝茶");
+    screen.focus = role::kNewRemarkBox;
+    const auto before = screen.controls;
+    EnrolMember(screen, paths);
+    EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
+    EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
+                                       "=139\r\n" + kPoints + "=100\r\n");
+    EXPECT_EQ(dir.Read("8880123.txt"),
+              "\xC0\xCF\xB9\xCB\xBF\xCD\r\n\xB0\xAE\xBA\xC8\xB2\xE8+100" + kPoints + " \r\n");
+    EXPECT_EQ(screen.controls, before);
+    EXPECT_EQ(screen.focus, role::kNewRemarkBox);
+}
+
+TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems_andTheCardStaysFree) {
+    dir.Put("8880123.txt", "\xCE\xB4");  // a look-up's placeholder, replaced by enrolment
+    Fill("8880123", "张三", "", "", "");
+    EnrolMember(screen, paths);
+    EXPECT_EQ(dir.Read("8880123.txt"), "+" + kPoints + " \r\n");
+    EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
+                                       "=\r\n" + kPoints + "=\r\n");
+    Fill("8880123", "李四", "1", "abc", "");
+    EnrolMember(screen, paths);
+    EXPECT_EQ(screen.messages, (std::vector<Message>{kSuccess, kSuccess}));
+    EXPECT_EQ(ReadMemberItem(paths, "8880123", kNameKey).text, "李四");
+    EXPECT_EQ(ReadMemberItem(paths, "8880123", kPointsKey).text, "abc");
+    EXPECT_EQ(dir.Read("8880123.txt"), "+abc" + kPoints + " \r\n");
+}
+
+TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
+    struct Case {
+        const char* card;
+        const char* name;
+        const char* remark;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "", "", "请输入卡号，没有卡号不能办理会员哦~"},
+        {"8880123", "", "", "请输入姓名，姓名是用来确认卡的主人身份的~"},
+        {"88/123", "张三", "", "卡号中有不能使用的字符~"},
+        {"CON", "张三", "", "卡号中有不能使用的字符~"},
+        {"8880😀", "张三", "", "卡号中有不能使用的字符~"},
+        {"8880123", "张😀", "", "无法保存这个字符：😀"},
+        {"8880123", "张三", "🍵", "无法保存这个字符：🍵"},
+        {"8880111", "张三", "", "请核对会员卡号，发现重复！"},
+    };
+    dir.Put("vip.ini", "[8880111]\r\n" + kPoints + "=0\r\n");
+    for (const Case& c : cases) {
+        screen.messages.clear();
+        Fill(c.card, c.name, "139", "100", c.remark);
+        EnrolMember(screen, paths);
+        EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
+        EXPECT_EQ(dir.Read("vip.ini"), "[8880111]\r\n" + kPoints + "=0\r\n");
+        EXPECT_FALSE(dir.Exists(std::string(c.card) + ".txt")) << c.card;
+    }
+}
+
+TEST_F(EnrolMemberTest, adminCard_enrolsBesideThePassword) {
+    dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=pw\r\n");
+    Fill("999999", "店长", "", "5", "");
+    EnrolMember(screen, paths);
+    EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
+    EXPECT_EQ(ReadMemberItem(paths, "999999", kPasswordKey).text, "pw");
+    EXPECT_TRUE(PasswordMatches(paths, "pw"));
+}
+
+TEST_F(EnrolMemberTest, failedSave_isReportedInsteadOfSuccess) {
+    Fill("8880123", "张三", "139", "100", "");
+    {
+        AtomicWriteFault fault(AtomicWriteStep::Create);
+        EnrolMember(screen, paths);
+    }
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
+    EXPECT_FALSE(dir.Exists("vip.ini"));
+    EXPECT_FALSE(dir.Exists("8880123.txt"));
+}
+
+}  // namespace
+}  // namespace keppora
