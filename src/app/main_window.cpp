@@ -1,0 +1,121 @@
+#include "app/main_window.h"
+
+#include <QPushButton>
+#include <string_view>
+#include <utility>
+
+#include "app/maker_link.h"
+#include "app/password_dialog.h"
+#include "platform/clock.h"
+#include "platform/gui/edit_boxes.h"
+#include "platform/gui/qt_text.h"
+#include "platform/roles.h"
+#include "ui_main_window.h"
+
+// The icon lives in a static library's resources, which the linker keeps only when asked for.
+static void LoadResources() {
+    Q_INIT_RESOURCE(keppora);
+}
+
+namespace keppora::app {
+namespace {
+
+inline constexpr std::string_view kClockCaption = "当前时间：";
+
+// Enter in these boxes runs the operation, if any, and then moves the focus, if a box is named.
+struct EnterKeyStep {
+    std::string_view box;
+    CounterOperation CounterOperations::*operation;
+    std::string_view focusAfter;
+};
+constexpr EnterKeyStep kEnterKeySteps[] = {
+    {role::kCardEntryBox, &CounterOperations::lookUpCard, role::kPointsToAddBox},
+    {role::kPointsToAddBox, &CounterOperations::addPoints, {}},
+    {role::kNewCardBox, nullptr, role::kNewNameBox},
+    {role::kNewNameBox, nullptr, role::kNewPhoneBox},
+    {role::kNewPhoneBox, nullptr, role::kOpeningPointsBox},
+    {role::kOpeningPointsBox, nullptr, role::kNewRemarkBox},
+    {role::kNewRemarkBox, &CounterOperations::enrolMember, {}},
+};
+
+// A click runs the same operation as Enter in the box beside the button; the focus stays.
+struct ButtonStep {
+    std::string_view button;
+    CounterOperation CounterOperations::*operation;
+};
+constexpr ButtonStep kButtonSteps[] = {
+    {role::kLookUpButton, &CounterOperations::lookUpCard},
+    {role::kAddPointsButton, &CounterOperations::addPoints},
+    {role::kRedeemButton, &CounterOperations::redeemPoints},
+    {role::kEnrolButton, &CounterOperations::enrolMember},
+};
+
+template <typename Control>
+Control& Find(QWidget& window, std::string_view role) {
+    auto* control = window.findChild<Control*>(gui::ToQString(role));
+    Q_ASSERT_X(control != nullptr, "MainWindow", "a control of the wiring is missing");
+    return *control;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::string runDirectory, CounterOperations operations)
+    : ui_(std::make_unique<Ui::MainWindow>()),
+      runDirectory_(std::move(runDirectory)),
+      operations_(std::move(operations)),
+      screen_(*this),
+      clockTimer_(this) {
+    LoadResources();
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(50, 50);
+    gui::SetUpEditBoxes(*this);
+    ui_->makerLink->setText(MakerLinkHtml());
+    ui_->makerLink->setAccessibleName(MakerLinkCaption());
+    ui_->cardEntryBox->setFocus();
+    WireEvents();
+
+    clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
+    clockTimer_.setProperty("unitName", QStringLiteral("时钟1"));
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    clockTimer_.start(1000);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::WireEvents() {
+    for (const EnterKeyStep& step : kEnterKeySteps) {
+        enterKeys_.Watch(Find<QWidget>(*this, step.box), [this, step] {
+            if (step.operation != nullptr) {
+                Run(step.operation);
+            }
+            if (!step.focusAfter.empty()) {
+                screen_.SetFocus(step.focusAfter);
+            }
+        });
+    }
+    for (const ButtonStep& step : kButtonSteps) {
+        connect(&Find<QPushButton>(*this, step.button), &QPushButton::clicked, this,
+                [this, step] { Run(step.operation); });
+    }
+}
+
+void MainWindow::Run(CounterOperation CounterOperations::*operation) {
+    if (const CounterOperation& run = operations_.*operation) {
+        run(screen_, paths_);
+    }
+}
+
+bool MainWindow::StartUp() {
+    paths_ = MakeStorePaths(runDirectory_);
+    PasswordDialog dialog(paths_, [this] { show(); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MainWindow::UpdateClock() {
+    screen_.SetText(role::kClockLabel, std::string(kClockCaption) + ToText(CurrentTime()));
+}
+
+}  // namespace keppora::app

@@ -1,0 +1,62 @@
+#include "app/window_test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QTest>
+
+namespace keppora::testing {
+
+MessageRecorder::MessageRecorder() {
+    gui::SetMessageBoxHandler([this](const gui::MessageBoxCall& call) { calls_.push_back(call); });
+}
+
+MessageRecorder::~MessageRecorder() {
+    gui::SetMessageBoxHandler({});
+}
+
+app::CounterOperations RecordingOperations(OperationLog& log) {
+    const auto record = [&log](std::string name) {
+        return [&log, name](Screen&, const StorePaths& paths) {
+            log.runs.push_back(name);
+            log.paths = paths;
+        };
+    };
+    return {record("lookUpCard"), record("addPoints"), record("redeemPoints"),
+            record("enrolMember")};
+}
+
+void Commit(QWidget& box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(&box, &event);
+}
+
+void Paste(QWidget& box, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+}
+
+bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [answer] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            answer(*dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        },
+        Qt::QueuedConnection);
+    return window.StartUp();
+}
+
+void WriteMemberFile(const QString& folder, const QByteArray& bytes) {
+    QFile file(folder + QStringLiteral("/vip.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace keppora::testing
