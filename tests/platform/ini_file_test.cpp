@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/atomic_write.h"
-#include "temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace keppora {
 namespace {
