@@ -6,7 +6,6 @@
 #include "counter/counter_messages.h"
 #include "platform/roles.h"
 #include "platform/text.h"
-#include "store/cannot_store.h"
 #include "store/card_number.h"
 #include "store/entries.h"
 #include "store/history_file.h"

@@ -7,7 +7,6 @@
 #include "platform/numbers.h"
 #include "platform/roles.h"
 #include "platform/text.h"
-#include "store/cannot_store.h"
 #include "store/entries.h"
 #include "store/history_file.h"
 

@@ -32,7 +32,7 @@ Status WriteIniItem(const std::string& path, std::string_view section, std::stri
     const GbkEncoding valueBytes = EncodeGbk(value);
     for (const GbkEncoding* encoded : {&sectionBytes, &keyBytes, &valueBytes}) {
         if (!encoded->ok()) {
-            return Status::Fail("无法保存这个字符：" + encoded->unencodable);
+            return CannotStore(*encoded);
         }
     }
     const Status check = CheckIniItem(sectionBytes.bytes, keyBytes.bytes, valueBytes.bytes);

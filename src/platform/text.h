@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace keppora {
 
 struct GbkEncoding {
@@ -21,6 +23,11 @@ GbkEncoding EncodeGbk(std::string_view utf8);
 // GBK to UTF-8, for display. A byte that does not start a valid GBK character becomes
 // U+FFFD on its own, so the byte after it (a line break, say) is never swallowed.
 std::string DecodeGbk(std::string_view gbk);
+
+// The reason given when a text that is to be stored holds a character GBK lacks.
+inline Status CannotStore(const GbkEncoding& encoding) {
+    return Status::Fail("无法保存这个字符：" + encoding.unencodable);
+}
 
 // The bytes a text is stored as in our files.
 inline GbkEncoding ToBytes(std::string_view text) {

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "store/append_line.h"
-#include "store/cannot_store.h"
 #include "store/card_number.h"
 
 namespace keppora {
