@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/gui/edit_boxes.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/windows.h"
 #include "platform/roles.h"
 #include "ui_main_window.h"
 
@@ -111,7 +112,7 @@ void MainWindow::Run(CounterOperation CounterOperations::*operation) {
 bool MainWindow::StartUp() {
     paths_ = MakeStorePaths(runDirectory_);
     PasswordDialog dialog(paths_, [this] { show(); });
-    return dialog.exec() == QDialog::Accepted;
+    return gui::LoadWindow(dialog);
 }
 
 void MainWindow::UpdateClock() {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/edit_boxes.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/windows.h"
 #include "platform/screen.h"
 #include "store/member_file.h"
 #include "ui_password_dialog.h"
@@ -26,7 +27,7 @@ void PasswordDialog::SignIn() {
     // Read anew at every click, so a change to the member file counts at once.
     if (PasswordMatches(paths_, ui_->passwordBox->text().toStdString())) {
         signedIn_();
-        accept();
+        gui::DestroyWindow(*this);
         return;
     }
     gui::MessageBox("密码错误", kMessageOkWarning, "提示");
