@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
-#include "platform/atomic_write.h"
 #include "common/temp_folder.h"
+#include "platform/atomic_write.h"
 
 namespace keppora {
 namespace {
