@@ -295,8 +295,8 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
     return Status::Ok();
 }
 
-std::string SetIniValue(std::string_view content, std::string_view section, std::string_view key,
-                        std::string_view value) {
+std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
+                                       std::string_view key, std::string_view value) {
     // Surrounding blanks could never be read back, so a name is stored and matched without them.
     section = Trim(section);
     key = Trim(key);
@@ -324,7 +324,7 @@ std::string SetIniValue(std::string_view content, std::string_view section, std:
                               oldText[keyInFile.size()] == '=' &&
                               oldText.substr(keyInFile.size() + 1) == value;
         if (StripQuotes(search.parsed.value) == value || sameLine) {
-            return std::string(content);
+            return std::nullopt;
         }
         result.reserve(content.size() - oldText.size() + keyInFile.size() + 1 + value.size());
         result.append(content.substr(0, line.begin));

@@ -22,9 +22,9 @@ std::optional<std::string> FindIniValue(std::string_view content, std::string_vi
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value);
 
 // The content with the item set. Every byte outside the changed or added line stays as it
-// was; setting the stored value returns the content unchanged. The item must have passed
-// CheckIniItem.
-std::string SetIniValue(std::string_view content, std::string_view section, std::string_view key,
-                        std::string_view value);
+// was. Nothing when the item already holds the value, so the caller need not compare the whole
+// file to know. The item must have passed CheckIniItem.
+std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
+                                       std::string_view key, std::string_view value);
 
 }  // namespace keppora

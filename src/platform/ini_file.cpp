@@ -44,12 +44,12 @@ Status WriteIniItem(const std::string& path, std::string_view section, std::stri
     if (file.state == OpenState::Failed) {
         return Status::Fail(file.reason);  // never replace a file we could not read
     }
-    const std::string updated =
+    const std::optional<std::string> updated =
         SetIniValue(file.bytes, sectionBytes.bytes, keyBytes.bytes, valueBytes.bytes);
-    if (file.state == OpenState::Opened && updated == file.bytes) {
+    if (!updated) {
         return Status::Ok();  // already stored: the file is left alone
     }
-    return ReplaceFileAtomically(path, updated);
+    return ReplaceFileAtomically(path, *updated);
 }
 
 }  // namespace keppora

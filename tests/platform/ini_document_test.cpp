@@ -183,7 +183,8 @@ TEST(SetIniValueTest, ChangesOnlyWhatItMust) {
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string after = SetIniValue(c.before, c.section, c.key, c.value);
+        const std::string after =
+            SetIniValue(c.before, c.section, c.key, c.value).value_or("<unchanged>");
         EXPECT_EQ(after, c.after);
         EXPECT_EQ(FindIniValue(after, c.section, c.key), c.value) << "reads back";
     }
@@ -199,7 +200,7 @@ TEST(SetIniValueTest, TheStoredValueChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
-        EXPECT_EQ(SetIniValue(c[0], c[1], c[2], c[3]), c[0]);
+        EXPECT_EQ(SetIniValue(c[0], c[1], c[2], c[3]), std::nullopt);
     }
 }
 
