@@ -37,27 +37,6 @@ Status CreateHistory(const StorePaths& paths, std::string_view card, std::string
     return WriteWholeFile(HistoryPath(paths, card), bytes.bytes);
 }
 
-Append AppendLine(const std::string& path, std::string_view line) {
-    const GbkEncoding bytes = ToBytes(line);
-    if (!bytes.ok()) {
-        return {false, CannotStore(bytes)};
-    }
-    File file = OpenFile(path);
-    switch (file.state()) {
-        case OpenState::Missing:
-            return {};
-        case OpenState::Failed:
-            return {false, Status::Fail(file.reason())};
-        case OpenState::Opened:
-            break;
-    }
-    if (Status moved = MoveToFileEnd(file); !moved.ok()) {
-        return {false, moved};
-    }
-    Status written = WriteTextLine(file, bytes.bytes);
-    return {written.ok(), written};
-}
-
 Append AppendHistoryEntry(const StorePaths& paths, std::string_view card, std::string_view line) {
     if (Status checked = CheckCardNumber(card); !checked.ok()) {
         return {false, checked};
