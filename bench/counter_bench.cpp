@@ -39,7 +39,7 @@ class QuietScreen : public Screen {
 std::string PreparedCard(const StorePaths& paths, int cards) {
     const std::string card = CardNearTheEnd(cards);
     WriteFileOrExit(HistoryPath(paths, card), Gbk("老顾客"));
-    WriteFileOrExit(LedgerPath(paths), "");
+    WriteFileOrExit(paths.ledgerPath, "");
     return card;
 }
 

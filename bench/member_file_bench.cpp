@@ -39,24 +39,27 @@ std::string ReadWhole(const std::string& path) {
 }
 
 void SetSizeLabel(benchmark::State& state) {
-    state.SetLabel(std::to_string(std::filesystem::file_size(MemberFile(state.range(0)))) +
+    state.SetLabel(std::to_string(std::filesystem::file_size(
+                       MemberFilePath(static_cast<int>(state.range(0))))) +
                    " bytes");
 }
 
-void ReadMemberItemBench(benchmark::State& state) {
+// What a look-up does: read the file once and find the card's items.
+void ReadMemberBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const StorePaths& paths = RunDirectoryWith(cards);
     const std::string card = CardNearTheEnd(cards);
     for (auto _ : state) {
-        MemberItem points = ReadMemberItem(paths, card, kPointsKey);
-        benchmark::DoNotOptimize(points);
+        const Result<MemberFile> members = ReadMemberFile(paths);
+        Member member = members->Find(card);
+        benchmark::DoNotOptimize(member);
     }
     SetSizeLabel(state);
 }
 
 void ReadFloorBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    const std::string& path = MemberFile(cards);
+    const std::string& path = MemberFilePath(cards);
     std::string header = "[";
     header.append(CardNearTheEnd(cards)).append("]");
     for (auto _ : state) {
@@ -67,6 +70,7 @@ void ReadFloorBench(benchmark::State& state) {
     SetSizeLabel(state);
 }
 
+// What a sale does to the member file: lock, read, change one item, write, let go.
 void WriteMemberItemBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const StorePaths& paths = RunDirectoryWith(cards);
@@ -74,7 +78,13 @@ void WriteMemberItemBench(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;  // two values in turn, so that every write changes the file
-        const Status status = WriteMemberItem(paths, card, kPointsKey, flip ? "1000" : "1001");
+        Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+        if (!writer.ok()) {
+            state.SkipWithError(writer.reason().c_str());
+            break;
+        }
+        const MemberItem points{kPointsKey, flip ? "1000" : "1001"};
+        const Status status = writer->Save(card, {&points, 1});
         if (!status.ok()) {
             state.SkipWithError(status.reason().c_str());
             break;
@@ -85,7 +95,7 @@ void WriteMemberItemBench(benchmark::State& state) {
 
 void WriteFloorBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    const std::string& path = MemberFile(cards);
+    const std::string& path = MemberFilePath(cards);
     const std::string bytes = ReadWhole(path);
     const std::string temp = path + ".floor";
     for (auto _ : state) {
@@ -111,7 +121,7 @@ void WriteFloorBench(benchmark::State& state) {
 }  // namespace
 }  // namespace keppora::bench
 
-BENCHMARK(keppora::bench::ReadMemberItemBench)
+BENCHMARK(keppora::bench::ReadMemberBench)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -94,7 +94,7 @@ inline const StorePaths& RunDirectoryWith(int cards) {
     return it->second;
 }
 
-inline const std::string& MemberFile(int cards) {
+inline const std::string& MemberFilePath(int cards) {
     return RunDirectoryWith(cards).iniPath;
 }
 

@@ -25,7 +25,13 @@ PasswordDialog::~PasswordDialog() = default;
 
 void PasswordDialog::SignIn() {
     // Read anew at every click, so a change to the member file counts at once.
-    if (PasswordMatches(paths_, ui_->passwordBox->text().toStdString())) {
+    const Result<MemberFile> members = ReadMemberFile(paths_);
+    if (!members.ok()) {
+        // Never the empty password: an unreadable file is not a missing one.
+        gui::MessageBox("无法读取会员文件：" + members.reason(), kMessageOk, "错误");
+        return;
+    }
+    if (members->PasswordMatches(ui_->passwordBox->text().toStdString())) {
         signedIn_();
         gui::DestroyWindow(*this);
         return;

@@ -27,26 +27,23 @@ void AddPoints(Screen& screen, const StorePaths& paths) {
         Refuse(screen, "积分只能填写整数哦~");
         return;
     }
-    // A current total that is no number counts as 0.
-    const ParsedInteger current = ToInteger(screen.Text(role::kCurrentPointsBox));
+    const std::optional<std::int32_t> current = CurrentTotal(screen);
+    if (!current) {
+        return;
+    }
     const std::optional<std::string> total =
-        TotalText(screen, static_cast<double>(current.value) + added.value);
+        TotalText(screen, static_cast<double>(*current) + added.value);
     if (!total || !StoreTotal(screen, paths, *card, *total)) {
         return;
     }
 
-    screen.MessageBox("添加积分成功！", kMessageOk, "成功");
-
-    // The balance is saved; a failed record is reported, after the success, but stops nothing.
-    const Append history =
-        AppendHistoryEntry(paths, *card, AddPointsEntry(points, screen.Text(role::kClockLabel)));
-    if (!history.status.ok()) {
-        ReportSaveFailure(screen, history.status);
-    }
-    const Append ledger =
-        AppendLedgerEntry(paths, LedgerEntry(points, screen.Text(role::kClockLabel)));
-    if (!ledger.status.ok()) {
-        ReportSaveFailure(screen, ledger.status);
+    // Both records are on disk before the cashier hears of the sale, so a crash while the
+    // message is open loses nothing. One message then tells the whole outcome.
+    const std::string stamp = screen.Text(role::kClockLabel);
+    const Status history = AppendHistoryEntry(paths, *card, AddPointsEntry(points, stamp)).status();
+    const Status ledger = AppendLedgerEntry(paths, LedgerEntry(points, stamp)).status();
+    if (!ReportRecordFailures(screen, "积分已经加上", {&history, &ledger})) {
+        screen.MessageBox("添加积分成功！", kMessageOk, "成功");
     }
 
     screen.SetText(role::kPointsToAddBox, "");

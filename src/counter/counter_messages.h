@@ -2,6 +2,7 @@
 
 // What every counter operation shares: the card prefix and the ways it reports to the cashier.
 
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -17,7 +18,16 @@ inline constexpr std::string_view kErrorTitle = "错误";
 // Refuses the cashier's input: a modal message with the OK button, titled "错误".
 void Refuse(Screen& screen, std::string_view message);
 
+// Tells the cashier the member file could not be read, with the reason; nothing was changed.
+void ReportUnreadableMemberFile(Screen& screen, const Status& status);
+
 // Tells the cashier a save failed, with the reason.
 void ReportSaveFailure(Screen& screen, const Status& status);
+
+// Tells the cashier, in one message, that the change went through (`done`) while one or more
+// of its records (history, ledger) could not be saved. Returns false when every record was
+// saved and nothing was shown.
+bool ReportRecordFailures(Screen& screen, std::string_view done,
+                          std::initializer_list<const Status*> records);
 
 }  // namespace keppora

@@ -29,26 +29,28 @@ Status CheckStorable(const Enrolment& enrolment) {
     return Status::Ok();
 }
 
-Status WriteMember(const StorePaths& paths, const Enrolment& enrolment) {
-    const std::array<std::pair<std::string_view, std::string_view>, 3> items = {{
+// Saves the member's items in one write, unless the card is taken. Tells the cashier and
+// returns false otherwise.
+bool SaveMember(Screen& screen, const StorePaths& paths, const Enrolment& enrolment) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+    if (!writer.ok()) {
+        ReportUnreadableMemberFile(screen, writer.status());
+        return false;
+    }
+    if (writer->file().Find(enrolment.card).enrolled()) {
+        Refuse(screen, "请核对会员卡号，发现重复！");
+        return false;
+    }
+    const std::array<MemberItem, 3> items = {{
         {kNameKey, enrolment.name},
         {kPhoneKey, enrolment.phone},
         {kPointsKey, enrolment.openingPoints},
     }};
-    for (const auto& [key, value] : items) {
-        if (Status written = WriteMemberItem(paths, enrolment.card, key, value); !written.ok()) {
-            return written;
-        }
+    if (Status saved = writer->Save(enrolment.card, items); !saved.ok()) {
+        ReportSaveFailure(screen, saved);
+        return false;
     }
-    return Status::Ok();
-}
-
-Status StartHistory(const StorePaths& paths, const Enrolment& enrolment) {
-    if (Status created = CreateHistory(paths, enrolment.card, enrolment.remark); !created.ok()) {
-        return created;
-    }
-    return AppendHistoryEntry(paths, enrolment.card, EnrolmentEntry(enrolment.openingPoints))
-        .status;
+    return true;
 }
 
 }  // namespace
@@ -67,27 +69,22 @@ void EnrolMember(Screen& screen, const StorePaths& paths) {
         Refuse(screen, "请输入姓名，姓名是用来确认卡的主人身份的~");
         return;
     }
-    if (!CheckCardNumber(enrolment.card).ok()) {
-        Refuse(screen, "卡号中有不能使用的字符~");
+    if (Status usable = CheckCardNumber(enrolment.card); !usable.ok()) {
+        Refuse(screen, usable.reason());
         return;
     }
     if (Status storable = CheckStorable(enrolment); !storable.ok()) {
         Refuse(screen, storable.reason());
         return;
     }
-    if (!ReadMemberItem(paths, enrolment.card, kPointsKey).text.empty()) {
-        Refuse(screen, "请核对会员卡号，发现重复！");
+    if (!SaveMember(screen, paths, enrolment)) {
         return;
     }
-    if (Status saved = WriteMember(paths, enrolment); !saved.ok()) {
-        ReportSaveFailure(screen, saved);
-        return;
-    }
-    // The member is enrolled once the items are saved; a failed history is reported after.
-    const Status history = StartHistory(paths, enrolment);
-    screen.MessageBox("添加会员成功！", kMessageOk, "成功");
-    if (!history.ok()) {
-        ReportSaveFailure(screen, history);
+    // The remark and the enrolment entry go into the new history file in one write.
+    const Status history = CreateHistory(
+        paths, enrolment.card, enrolment.remark + EnrolmentEntry(enrolment.openingPoints) + "\r\n");
+    if (!ReportRecordFailures(screen, "会员已经添加", {&history})) {
+        screen.MessageBox("添加会员成功！", kMessageOk, "成功");
     }
 }
 

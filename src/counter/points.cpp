@@ -1,6 +1,5 @@
 #include "counter/points.h"
 
-#include <cstdint>
 #include <limits>
 
 #include "counter/counter_messages.h"
@@ -23,6 +22,19 @@ std::optional<std::string> CardOnScreen(Screen& screen, std::string_view noCardM
     return card;
 }
 
+std::optional<std::int32_t> CurrentTotal(Screen& screen) {
+    const std::string shown = screen.Text(role::kCurrentPointsBox);
+    if (shown.empty()) {
+        return 0;
+    }
+    const ParsedInteger total = ToInteger(shown);
+    if (!total.whole()) {
+        Refuse(screen, kNotWholeTotalMessage);
+        return std::nullopt;
+    }
+    return total.value;
+}
+
 std::optional<std::string> TotalText(Screen& screen, double total) {
     if (total < std::numeric_limits<std::int32_t>::min() ||
         total > std::numeric_limits<std::int32_t>::max()) {
@@ -34,11 +46,21 @@ std::optional<std::string> TotalText(Screen& screen, double total) {
 
 bool StoreTotal(Screen& screen, const StorePaths& paths, std::string_view card,
                 std::string_view total) {
-    if (Status saved = WriteMemberItem(paths, card, kPointsKey, total); !saved.ok()) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+    if (!writer.ok()) {
+        ReportUnreadableMemberFile(screen, writer.status());
+        return false;
+    }
+    if (writer->file().Find(card).points != screen.Text(role::kPointsBanner)) {
+        Refuse(screen, kPointsChangedMessage);
+        return false;
+    }
+    const MemberItem points{kPointsKey, total};
+    if (Status saved = writer->Save(card, {&points, 1}); !saved.ok()) {
         ReportSaveFailure(screen, saved);
         return false;
     }
-    const std::string stored = ReadMemberItem(paths, card, kPointsKey).text;
+    const std::string stored = writer->file().Find(card).points;
     screen.SetText(role::kPointsBanner, stored);
     screen.SetText(role::kCurrentPointsBox, stored);
     return true;

@@ -32,24 +32,26 @@ void RedeemPoints(Screen& screen, const StorePaths& paths) {
         Refuse(screen, CannotStore(encoded).reason());
         return;
     }
-    // A current total that is no number counts as 0.
-    const ParsedInteger current = ToInteger(screen.Text(role::kCurrentPointsBox));
-    if (current.value < cost.value) {
+    const std::optional<std::int32_t> current = CurrentTotal(screen);
+    if (!current) {
+        return;
+    }
+    if (*current < cost.value) {
         Refuse(screen, "您的积分还不够哦~");
         return;
     }
     const std::optional<std::string> total =
-        TotalText(screen, static_cast<double>(current.value) - cost.value);
+        TotalText(screen, static_cast<double>(*current) - cost.value);
     if (!total || !StoreTotal(screen, paths, *card, *total)) {
         return;
     }
 
-    const Append history = AppendHistoryEntry(
-        paths, *card, RedemptionEntry(required, item, screen.Text(role::kClockLabel)));
-    screen.MessageBox("恭喜你兑换成功", kMessageOk, "恭喜");
-    // The new total is saved; a failed record is reported after the success.
-    if (!history.status.ok()) {
-        ReportSaveFailure(screen, history.status);
+    const Status history =
+        AppendHistoryEntry(paths, *card,
+                           RedemptionEntry(required, item, screen.Text(role::kClockLabel)))
+            .status();
+    if (!ReportRecordFailures(screen, "积分已经兑换", {&history})) {
+        screen.MessageBox("恭喜你兑换成功", kMessageOk, "恭喜");
     }
 }
 

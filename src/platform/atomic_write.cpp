@@ -7,11 +7,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/temporary_files.h"
+
 namespace keppora {
 
 namespace {
 
 AtomicWriteStep injectedFault = AtomicWriteStep::None;
+AtomicWriteStep pendingFault = AtomicWriteStep::None;
+int writesSpared = 0;
+
+// Arms the pending fault once the writes it spares are done.
+void CountWrite() {
+    if (writesSpared > 0) {
+        --writesSpared;
+    } else {
+        injectedFault = pendingFault;
+    }
+}
 
 // Whether the step is to fail as the test seam asks; sets errno as the real failure would.
 bool Injected(AtomicWriteStep step, int error) {
@@ -50,18 +63,17 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return !Injected(AtomicWriteStep::Write, ENOSPC);
 }
 
-// Creates a new, empty temporary file beside the target. Only this process's counter and pid
-// make the name, and O_EXCL guarantees it is ours.
-int CreateTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
+// Creates a new, empty temporary file beside the target, with the target's permissions from
+// the start (or 0666 less the umask for a new file), so its content is never more widely
+// readable than the target's. Only this process's counter and pid make the name, and O_EXCL
+// guarantees it is ours.
+int CreateTemporary(const std::string& folder, const std::string& name, mode_t mode,
+                    std::string& tempPath) {
     static unsigned counter = 0;
-    // Keep the temporary's name within the usual 255-byte limit.
-    const std::string stem =
-        folder + "/." + name.substr(0, 200) + ".tmp-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = stem + std::to_string(++counter);
-        // 0666 less the umask, as a new file made by any other program would get.
+        tempPath = folder + "/" + TemporaryName(name, getpid(), ++counter);
         const int descriptor =
-            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0 || errno != EEXIST) {
             return descriptor;
         }
@@ -81,11 +93,12 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step) {
-    injectedFault = step;
+AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
+    pendingFault = step;
+    writesSpared = spared;
 }
 AtomicWriteFault::~AtomicWriteFault() {
-    injectedFault = AtomicWriteStep::None;
+    injectedFault = pendingFault = AtomicWriteStep::None;
 }
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
@@ -94,19 +107,26 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
+    CountWrite();
     struct stat old {};
     const bool replacing = stat(path.c_str(), &old) == 0;
 
     if (Injected(AtomicWriteStep::Create, ENOSPC)) {
         return Status::Fail(Failure(path, errno));
     }
+    RemoveLeftoverTemporariesOnce(folder);
     std::string tempPath;
-    int descriptor = CreateTemporary(folder, name, tempPath);
+    const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+    int descriptor = CreateTemporary(folder, name, mode, tempPath);
     if (descriptor < 0) {
         return Status::Fail(Failure(path, errno));
     }
 
     bool ok = WriteAll(descriptor, bytes);
+    if (injectedFault == AtomicWriteStep::Abandon) {
+        close(descriptor);  // as if killed: the temporary stays, the target is untouched
+        return Status::Fail(Failure(path, EINTR));
+    }
     if (ok && replacing) {
         // The replacement keeps the old file's permissions and, where we may, its owner.
         if (old.st_uid != geteuid() || old.st_gid != getegid()) {

@@ -9,16 +9,19 @@ namespace keppora {
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it
 // over the target, keeping the target's permissions. On any failure the target is untouched
-// and the temporary file is removed.
+// and the temporary file is removed. Temporaries left in the folder by a killed program are
+// removed before the first write into it.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Test seam: makes the next atomic writes fail at a chosen step, as a full disk or a failing
-// device would. Only tests use it.
-enum class AtomicWriteStep { None, Create, Write, Sync, Rename };
+// device would, or stop after writing the temporary as a killed program would (Abandon).
+// Only tests use it.
+enum class AtomicWriteStep { None, Create, Write, Sync, Rename, Abandon };
 class AtomicWriteFault {
   public:
-    explicit AtomicWriteFault(AtomicWriteStep step);  // installs the fault
-    ~AtomicWriteFault();                              // removes it
+    // Installs the fault for every write after the first `spared` ones.
+    explicit AtomicWriteFault(AtomicWriteStep step, int spared = 0);
+    ~AtomicWriteFault();  // removes it
     AtomicWriteFault(const AtomicWriteFault&) = delete;
     AtomicWriteFault& operator=(const AtomicWriteFault&) = delete;
 };

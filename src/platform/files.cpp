@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/atomic_write.h"
@@ -22,16 +24,11 @@ std::string CannotRead(const std::string& path, int error) {
     return "无法读取文件 " + path + "：" + ErrorText(error);
 }
 
-Status NotOpened(const File& file) {
-    return Status::Fail(file.reason().empty() ? std::string("文件没有打开") : file.reason());
-}
-
-// Appends everything from the descriptor's position to its end. `sizeHint` is how many bytes
-// are expected; the file may still grow or shrink while it is read.
+// Reads from the descriptor to its end. `sizeHint` is how many bytes are expected; the file
+// may still grow or shrink while it is read.
 bool ReadToEnd(int descriptor, std::size_t sizeHint, std::string& out, int& error) {
-    const std::size_t start = out.size();
-    out.resize(start + sizeHint + 1);  // one spare byte shows the end without a second call
-    std::size_t filled = start;
+    out.resize(sizeHint + 1);  // one spare byte shows the end without a second call
+    std::size_t filled = 0;
     for (;;) {
         if (filled == out.size()) {
             out.resize(out.size() + out.size() / 2 + 4096);
@@ -42,7 +39,7 @@ bool ReadToEnd(int descriptor, std::size_t sizeHint, std::string& out, int& erro
                 continue;
             }
             error = errno;
-            out.resize(start);
+            out.clear();
             return false;
         }
         if (got == 0) {
@@ -52,6 +49,14 @@ bool ReadToEnd(int descriptor, std::size_t sizeHint, std::string& out, int& erro
     }
     out.resize(filled);
     return true;
+}
+
+std::string CannotWrite(const std::string& path, int error) {
+    return "无法写入文件 " + path + "：" + ErrorText(error);
+}
+
+bool LocksUnsupported(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 }  // namespace
@@ -77,11 +82,42 @@ std::string RunDirectory() {
     return path;
 }
 
-File::File(OpenState state, int descriptor, std::string reason)
-    : state_(state), descriptor_(descriptor), reason_(std::move(reason)) {}
+Result<FileContent> ReadWholeFile(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return FileContent{};
+        }
+        return Status::Fail(CannotRead(path, error));
+    }
+    struct stat info {};
+    std::size_t expected = 0;
+    if (fstat(descriptor, &info) == 0 && info.st_size > 0) {
+        expected = static_cast<std::size_t>(info.st_size);
+    }
+    FileContent content{true, {}};
+    int error = 0;
+    const bool read = ReadToEnd(descriptor, expected, content.bytes, error);
+    close(descriptor);
+    if (!read) {
+        return Status::Fail(CannotRead(path, error));
+    }
+    return content;
+}
+
+Status WriteWholeFile(const std::string& path, std::string_view bytes) {
+    return ReplaceFileAtomically(path, bytes);
+}
+
+File::File(OpenState state, int descriptor, std::string path, std::string reason)
+    : state_(state), descriptor_(descriptor), path_(std::move(path)), reason_(std::move(reason)) {}
 
 File::File(File&& other) noexcept
-    : state_(other.state_), descriptor_(other.descriptor_), reason_(std::move(other.reason_)) {
+    : state_(other.state_),
+      descriptor_(other.descriptor_),
+      path_(std::move(other.path_)),
+      reason_(std::move(other.reason_)) {
     other.state_ = OpenState::Failed;
     other.descriptor_ = -1;
 }
@@ -93,6 +129,7 @@ File& File::operator=(File&& other) noexcept {
         }
         state_ = other.state_;
         descriptor_ = other.descriptor_;
+        path_ = std::move(other.path_);
         reason_ = std::move(other.reason_);
         other.state_ = OpenState::Failed;
         other.descriptor_ = -1;
@@ -107,100 +144,84 @@ File::~File() {
 }
 
 File OpenFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (descriptor >= 0) {
-        return File(OpenState::Opened, descriptor, {});
+        return File(OpenState::Opened, descriptor, path, {});
     }
     const int error = errno;
     if (error == ENOENT) {
-        return File(OpenState::Missing, -1, "文件不存在：" + path);
+        return File(OpenState::Missing, -1, path, "文件不存在：" + path);
     }
-    return File(OpenState::Failed, -1, "无法打开文件 " + path + "：" + ErrorText(error));
-}
-
-Status MoveToFileEnd(File& file) {
-    if (!file.opened()) {
-        return NotOpened(file);
-    }
-    if (lseek(file.descriptor(), 0, SEEK_END) < 0) {
-        return Status::Fail("无法移到文件末尾：" + ErrorText(errno));
-    }
-    return Status::Ok();
-}
-
-FileBytes ReadText(File& file) {
-    FileBytes result;
-    if (!file.opened()) {
-        result.status = NotOpened(file);
-        return result;
-    }
-    std::size_t expected = 0;
-    struct stat info {};
-    const off_t position = lseek(file.descriptor(), 0, SEEK_CUR);
-    if (fstat(file.descriptor(), &info) == 0 && position >= 0 && info.st_size > position) {
-        expected = static_cast<std::size_t>(info.st_size - position);
-    }
-    int error = 0;
-    if (!ReadToEnd(file.descriptor(), expected, result.bytes, error)) {
-        result.status = Status::Fail("无法读取文件：" + ErrorText(error));
-    }
-    return result;
+    return File(OpenState::Failed, -1, path, "无法打开文件 " + path + "：" + ErrorText(error));
 }
 
 Status WriteTextLine(File& file, std::string_view bytes) {
     if (!file.opened()) {
-        return NotOpened(file);
+        return Status::Fail(file.reason().empty() ? std::string("文件没有打开") : file.reason());
+    }
+    const int descriptor = file.descriptor();
+    struct stat before {};
+    if (fstat(descriptor, &before) != 0) {
+        return Status::Fail(CannotWrite(file.path(), errno));
     }
     std::string line;
     line.reserve(bytes.size() + 2);
-    line.append(bytes);
-    line.append("\r\n");
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t count =
-            write(file.descriptor(), line.data() + written, line.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Status::Fail("无法写入文件：" + ErrorText(errno));
+    line.append(bytes).append("\r\n");
+
+    ssize_t written = -1;
+    do {
+        written = write(descriptor, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    int error = written < 0 ? errno : 0;
+    if (written >= 0 && static_cast<std::size_t>(written) < line.size()) {
+        error = ENOSPC;  // a short write: the disk or the file's size limit is reached
+    }
+    if (error == 0 && fsync(descriptor) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        // Whatever part of the line got in comes out again; the next entry then starts on a
+        // line of its own.
+        if (written > 0 && ftruncate(descriptor, before.st_size) == 0) {
+            fsync(descriptor);
         }
-        written += static_cast<std::size_t>(count);
+        return Status::Fail(CannotWrite(file.path(), error));
     }
     return Status::Ok();
 }
 
-Status WriteWholeFile(const std::string& path, std::string_view bytes) {
-    return ReplaceFileAtomically(path, bytes);
+FileLock::FileLock(FileLock&& other) noexcept : descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
 }
 
-WholeFile ReadWholeFile(const std::string& path) {
-    WholeFile result;
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileLock::~FileLock() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);  // closing lets go of the lock
+    }
+}
+
+Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds patience) {
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            result.state = OpenState::Missing;
-        } else {
-            result.state = OpenState::Failed;
-            result.reason = CannotRead(path, error);
+        return Status::Fail("无法锁定文件 " + path + "：" + ErrorText(errno));
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 || LocksUnsupported(errno)) {
+            return FileLock(descriptor);
         }
-        return result;
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+            close(descriptor);
+            return Status::Fail(error == EWOULDBLOCK
+                                    ? "文件正被另一个程序使用，请稍后再试"
+                                    : "无法锁定文件 " + path + "：" + ErrorText(error));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    struct stat info {};
-    std::size_t expected = 0;
-    if (fstat(descriptor, &info) == 0 && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size);
-    }
-    int error = 0;
-    if (ReadToEnd(descriptor, expected, result.bytes, error)) {
-        result.state = OpenState::Opened;
-    } else {
-        result.state = OpenState::Failed;
-        result.reason = CannotRead(path, error);
-    }
-    close(descriptor);
-    return result;
 }
 
 }  // namespace keppora

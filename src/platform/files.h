@@ -1,8 +1,9 @@
 #pragma once
 
-// Files in the run directory. Paths are UTF-8 (the platform's own file-name encoding); file
+// Files in the data folder. Paths are UTF-8 (the platform's own file-name encoding); file
 // contents are handled here as raw bytes, which for our files are GBK.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,23 @@ namespace keppora {
 // The directory of the program file, with no trailing separator.
 std::string RunDirectory();
 
+// A file's whole content. A missing file is no failure: `exists` is then false.
+struct FileContent {
+    bool exists = false;
+    std::string bytes;
+};
+Result<FileContent> ReadWholeFile(const std::string& path);
+
+// Creates or replaces the file so that it holds exactly these bytes. Atomic: on failure the
+// old file is untouched.
+Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
 enum class OpenState { Opened, Missing, Failed };
 
-// An existing file opened for reading and writing; closed when it goes out of scope.
+// An existing file opened for appending; closed when it goes out of scope.
 class File {
   public:
-    File(OpenState state, int descriptor, std::string reason);
+    File(OpenState state, int descriptor, std::string path, std::string reason);
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -29,40 +41,41 @@ class File {
     bool opened() const { return state_ == OpenState::Opened; }
     const std::string& reason() const { return reason_; }  // why it could not be opened
     int descriptor() const { return descriptor_; }
+    const std::string& path() const { return path_; }
 
   private:
     OpenState state_;
     int descriptor_;
+    std::string path_;
     std::string reason_;
 };
 
-// Opens an existing file for reading and writing. A missing file is not created; it is told
-// apart from one that exists but could not be opened.
+// Opens an existing file for appending: every write lands at its end, wherever another
+// program has left it. A missing file is not created; it is told apart from one that exists
+// but could not be opened.
 File OpenFile(const std::string& path);
 
-Status MoveToFileEnd(File& file);
-
-struct FileBytes {
-    std::string bytes;
-    Status status = Status::Ok();
-};
-
-// The bytes from the file's position to its end.
-FileBytes ReadText(File& file);
-
-// Writes the bytes and then CR LF, in one write.
+// Writes the bytes and then CR LF in one write, and flushes them to disk. A write that fails
+// or falls short is cut off again, so the file never keeps half a line.
 Status WriteTextLine(File& file, std::string_view bytes);
 
-// Creates or replaces the file so that it holds exactly these bytes. Atomic: on failure the
-// old file is untouched.
-Status WriteWholeFile(const std::string& path, std::string_view bytes);
+// An exclusive lock on a lock file, held while the object lives. Every program that takes
+// the same lock waits its turn; programs that ignore it are not stopped.
+class FileLock {
+  public:
+    explicit FileLock(int descriptor) : descriptor_(descriptor) {}
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
 
-// Whole content of a file: Missing when it does not exist.
-struct WholeFile {
-    OpenState state = OpenState::Missing;
-    std::string bytes;
-    std::string reason;
+  private:
+    int descriptor_;
 };
-WholeFile ReadWholeFile(const std::string& path);
+
+// Takes the lock, creating the lock file if needed, and waits at most `patience` for another
+// holder to let go. Where the file system keeps no locks the lock is taken as granted.
+Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds patience);
 
 }  // namespace keppora

@@ -281,6 +281,33 @@ std::optional<std::string> FindIniValue(std::string_view content, std::string_vi
     return std::string(StripQuotes(search.parsed.value));
 }
 
+std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
+                                                      std::string_view section,
+                                                      std::span<const std::string_view> keys) {
+    std::vector<std::optional<std::string>> values(keys.size());
+    Line header;
+    if (!FindSection(content, Trim(section), header)) {
+        return values;
+    }
+    std::size_t pos = header.next;
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            break;
+        }
+        if (parsed.kind == LineKind::Key) {
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                if (!values[k] && NamesEqual(parsed.name, Trim(keys[k]))) {
+                    values[k] = std::string(StripQuotes(parsed.value));
+                }
+            }
+        }
+        pos = line.next;
+    }
+    return values;
+}
+
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
     for (const std::string_view text : {section, key, value}) {
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
@@ -344,6 +371,32 @@ std::optional<std::string> SetIniValue(std::string_view content, std::string_vie
     result.append(key).append("=").append(value).append("\r\n");
     result.append(content.substr(after.next));
     return result;
+}
+
+Result<std::optional<std::string>> SetIniValues(std::string_view content,
+                                                std::span<const IniEdit> edits) {
+    std::optional<std::string> updated;
+    for (const IniEdit& edit : edits) {
+        if (Status checked = CheckIniItem(edit.section, edit.key, edit.value); !checked.ok()) {
+            return checked;
+        }
+        const std::string_view current = updated ? std::string_view(*updated) : content;
+        if (std::optional<std::string> next =
+                SetIniValue(current, edit.section, edit.key, edit.value)) {
+            updated = std::move(next);
+        }
+    }
+    if (!updated) {
+        return std::optional<std::string>();
+    }
+    for (const IniEdit& edit : edits) {
+        // The reader trims a value and takes one pair of quotes off it, as Windows does.
+        const std::optional<std::string> readBack = FindIniValue(*updated, edit.section, edit.key);
+        if (!readBack || *readBack != StripQuotes(Trim(edit.value))) {
+            return Status::Fail("分区名或键名无法按原样保存");
+        }
+    }
+    return updated;
 }
 
 }  // namespace keppora

@@ -6,8 +6,10 @@
 // never case-folded. Section and key names match with ASCII letters case-insensitive.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -16,6 +18,12 @@ namespace keppora {
 // The value of the first matching key in the first matching section, or nothing.
 std::optional<std::string> FindIniValue(std::string_view content, std::string_view section,
                                         std::string_view key);
+
+// The values of several keys of the first matching section, found in one pass over it; for
+// each key what FindIniValue gives.
+std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
+                                                      std::string_view section,
+                                                      std::span<const std::string_view> keys);
 
 // Refuses names and values that would break the file's line structure: CR, LF or NUL
 // anywhere, or ']' in a section name.
@@ -26,5 +34,20 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
 // file to know. The item must have passed CheckIniItem.
 std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
                                        std::string_view key, std::string_view value);
+
+// One item to set, as GBK bytes.
+struct IniEdit {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+
+// The content with every item set as SetIniValue sets it, or nothing when each already holds
+// its value. Every item is then read back from the new content; one that would not read back
+// as set (a key holding '=' or starting with ';' or '[', a section name ending in a lone lead
+// byte, whatever the shape) refuses the whole edit, so no input can lose a value or make the
+// file grow with every save.
+Result<std::optional<std::string>> SetIniValues(std::string_view content,
+                                                std::span<const IniEdit> edits);
 
 }  // namespace keppora

@@ -8,7 +8,7 @@ namespace keppora {
 
 enum class NumberForm { Whole, NotANumber, OutOfRange };
 
-struct ParsedInteger {
+struct [[nodiscard]] ParsedInteger {
     std::int32_t value = 0;  // 0 unless form is Whole
     NumberForm form = NumberForm::NotANumber;
     bool whole() const { return form == NumberForm::Whole; }

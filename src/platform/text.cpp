@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -108,6 +109,21 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 bool IsLeadByte(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
 }
+
+// The first character of the text that does not survive encoding and decoding on its own.
+std::string_view FirstCharacterNotKept(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(utf8.substr(i)), 1);
+        const std::string_view character = utf8.substr(i, length);
+        std::string bytes;
+        const bool encoded = ToGbk().Convert(character, bytes) == character.size();
+        if (!encoded || DecodeGbk(bytes) != character) {
+            return character;
+        }
+        i += length;
+    }
+    return kReplacement;
+}
 bool IsTrailByte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
@@ -131,6 +147,13 @@ GbkEncoding EncodeGbk(std::string_view utf8) {
         const std::string_view rest = utf8.substr(done);
         const std::size_t length = Utf8SequenceLength(rest);
         result.unencodable.assign(length > 0 ? rest.substr(0, length) : kReplacement);
+        result.bytes.clear();
+        return result;
+    }
+    // glibc's converter reports success for some characters it drops (the tag characters
+    // U+E0000 to U+E007F among them). What does not come back as typed is not stored.
+    if (DecodeGbk(result.bytes) != utf8) {
+        result.unencodable.assign(FirstCharacterNotKept(utf8));
         result.bytes.clear();
     }
     return result;

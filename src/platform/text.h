@@ -10,7 +10,7 @@
 
 namespace keppora {
 
-struct GbkEncoding {
+struct [[nodiscard]] GbkEncoding {
     std::string bytes;        // the GBK bytes, when every character could be encoded
     std::string unencodable;  // otherwise the first character (UTF-8) that GBK lacks
     bool ok() const { return unencodable.empty(); }

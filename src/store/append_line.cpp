@@ -5,25 +5,24 @@
 
 namespace keppora {
 
-Append AppendLine(const std::string& path, std::string_view line) {
+Result<Appended> AppendLine(const std::string& path, std::string_view line) {
     const GbkEncoding bytes = ToBytes(line);
     if (!bytes.ok()) {
-        return {false, CannotStore(bytes)};
+        return CannotStore(bytes);
     }
     File file = OpenFile(path);
     switch (file.state()) {
         case OpenState::Missing:
-            return {};
+            return Appended::NoFile;
         case OpenState::Failed:
-            return {false, Status::Fail(file.reason())};
+            return Status::Fail(file.reason());
         case OpenState::Opened:
             break;
     }
-    if (Status moved = MoveToFileEnd(file); !moved.ok()) {
-        return {false, moved};
+    if (Status written = WriteTextLine(file, bytes.bytes); !written.ok()) {
+        return written;
     }
-    Status written = WriteTextLine(file, bytes.bytes);
-    return {written.ok(), written};
+    return Appended::Yes;
 }
 
 }  // namespace keppora

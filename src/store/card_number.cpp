@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/text.h"
+#include "store/data_folder.h"
 
 namespace keppora {
 namespace {
+
+constexpr std::size_t kLongestCardBytes = 64;  // in GBK
 
 constexpr std::string_view kForbidden = "/\\:*?\"<>|[]";
 
@@ -60,6 +63,13 @@ Status CheckCardNumber(std::string_view card) {
     }
     if (IsDeviceName(card)) {
         return Status::Fail("卡号不能是设备名：" + std::string(card));
+    }
+    if (encoded.bytes.size() > kLongestCardBytes) {
+        // A longer one could get its section while its history file name is too long.
+        return Status::Fail("卡号太长了：最多 64 个数字或字母（32 个汉字）");
+    }
+    if (IsKeptName(card) || IsKeptName(std::string(card) + std::string(kHistoryFileSuffix))) {
+        return Status::Fail("卡号不能和程序自己的文件同名：" + std::string(card));
     }
     return Status::Ok();
 }

@@ -2,44 +2,36 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "store/append_line.h"
 #include "store/card_number.h"
 
 namespace keppora {
 
-History ReadHistory(const StorePaths& paths, std::string_view card) {
-    if (Status checked = CheckCardNumber(card); !checked.ok()) {
-        return {"", HistoryState::Unreadable, checked};
-    }
-    WholeFile file = ReadWholeFile(HistoryPath(paths, card));
-    switch (file.state) {
-        case OpenState::Missing:
-            return {};
-        case OpenState::Failed:
-            return {"", HistoryState::Unreadable, Status::Fail(file.reason)};
-        case OpenState::Opened:
-            break;
-    }
-    if (file.bytes.empty()) {
-        return {};
-    }
-    return {DecodeGbk(file.bytes), HistoryState::Read};
-}
-
-Status CreateHistory(const StorePaths& paths, std::string_view card, std::string_view remark) {
+Result<std::string> ReadHistory(const StorePaths& paths, std::string_view card) {
     if (Status checked = CheckCardNumber(card); !checked.ok()) {
         return checked;
     }
-    const GbkEncoding bytes = ToBytes(remark);
+    const Result<FileContent> file = ReadWholeFile(HistoryPath(paths, card));
+    if (!file.ok()) {
+        return file.status();
+    }
+    return DecodeGbk(file->bytes);
+}
+
+Status CreateHistory(const StorePaths& paths, std::string_view card, std::string_view text) {
+    if (Status checked = CheckCardNumber(card); !checked.ok()) {
+        return checked;
+    }
+    const GbkEncoding bytes = ToBytes(text);
     if (!bytes.ok()) {
         return CannotStore(bytes);
     }
     return WriteWholeFile(HistoryPath(paths, card), bytes.bytes);
 }
 
-Append AppendHistoryEntry(const StorePaths& paths, std::string_view card, std::string_view line) {
+Result<Appended> AppendHistoryEntry(const StorePaths& paths, std::string_view card,
+                                    std::string_view line) {
     if (Status checked = CheckCardNumber(card); !checked.ok()) {
-        return {false, checked};
+        return checked;
     }
     return AppendLine(HistoryPath(paths, card), line);
 }

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "store/history_file.h"
+#include "store/append_line.h"
 #include "store/store_paths.h"
 
 namespace keppora {
 
 // Appends the line and CR LF to the existing ledger file. The ledger is never created here:
 // a shop starts keeping it by creating the file.
-Append AppendLedgerEntry(const StorePaths& paths, std::string_view line);
+Result<Appended> AppendLedgerEntry(const StorePaths& paths, std::string_view line);
 
 }  // namespace keppora

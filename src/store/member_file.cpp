@@ -1,30 +1,78 @@
 #include "store/member_file.h"
 
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "platform/ini_document.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "store/card_number.h"
 
 namespace keppora {
+namespace {
 
-MemberItem ReadMemberItem(const StorePaths& paths, std::string_view card, std::string_view key) {
-    if (Status checked = CheckCardNumber(card); !checked.ok()) {
-        return {"", checked};
-    }
-    return {ReadIniItem(paths.iniPath, card, key)};
+// Long enough for another program's save to finish; short enough that a stuck one is
+// reported instead of freezing the counter.
+constexpr std::chrono::seconds kLockPatience{3};
+
+std::string StoredPasswordBytes(std::string_view content) {
+    return FindIniValue(content, kAdminSection, EncodeGbk(kPasswordKey).bytes)
+        .value_or(std::string());
 }
 
-Status WriteMemberItem(const StorePaths& paths, std::string_view card, std::string_view key,
-                       std::string_view value) {
+}  // namespace
+
+Member MemberFile::Find(std::string_view card) const {
+    static constexpr std::array<std::string_view, 3> kKeys = {kNameKey, kPhoneKey, kPointsKey};
+    std::vector<std::string> values = ReadIniValues(content_.bytes, card, kKeys);
+    return {std::move(values[0]), std::move(values[1]), std::move(values[2])};
+}
+
+bool MemberFile::HasPassword() const {
+    return !StoredPasswordBytes(content_.bytes).empty();
+}
+
+bool MemberFile::PasswordMatches(std::string_view typed) const {
+    const GbkEncoding typedBytes = EncodeGbk(typed);
+    return typedBytes.ok() && StoredPasswordBytes(content_.bytes) == typedBytes.bytes;
+}
+
+Result<MemberFile> ReadMemberFile(const StorePaths& paths) {
+    Result<FileContent> read = ReadIniFile(paths.iniPath);
+    if (!read.ok()) {
+        return read.status();
+    }
+    return MemberFile(std::move(read).value());
+}
+
+Result<MemberFileWriter> MemberFileWriter::Open(const StorePaths& paths) {
+    Result<FileLock> lock = LockFile(paths.memberFileLockPath, kLockPatience);
+    if (!lock.ok()) {
+        return lock.status();
+    }
+    Result<MemberFile> file = ReadMemberFile(paths);
+    if (!file.ok()) {
+        return file.status();
+    }
+    return MemberFileWriter(paths, std::move(lock).value(), std::move(file).value());
+}
+
+Status MemberFileWriter::Save(std::string_view card, std::span<const MemberItem> items) {
     if (Status checked = CheckCardNumber(card); !checked.ok()) {
         return checked;
     }
-    return WriteIniItem(paths.iniPath, card, key, value);
-}
-
-bool PasswordMatches(const StorePaths& paths, std::string_view typed) {
-    const GbkEncoding typedBytes = EncodeGbk(typed);
-    return typedBytes.ok() &&
-           ReadIniItemBytes(paths.iniPath, kAdminSection, kPasswordKey) == typedBytes.bytes;
+    std::vector<IniItem> iniItems;
+    iniItems.reserve(items.size());
+    for (const MemberItem& item : items) {
+        iniItems.push_back({card, item.key, item.value});
+    }
+    Result<std::string> saved = WriteIniItems(paths_->iniPath, file_.bytes(), iniItems);
+    if (!saved.ok()) {
+        return saved.status();
+    }
+    file_ = MemberFile(FileContent{true, std::move(saved).value()});
+    return Status::Ok();
 }
 
 }  // namespace keppora

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/status.h"
 #include "store/store_paths.h"
 
@@ -14,18 +16,71 @@ inline constexpr std::string_view kPointsKey = "积分";
 inline constexpr std::string_view kAdminSection = "999999";
 inline constexpr std::string_view kPasswordKey = "密码";
 
-struct MemberItem {
-    std::string text;              // empty when the file, section or item is missing
-    Status status = Status::Ok();  // fails only for a card number that cannot be used
+// A card's items, UTF-8; empty text for a missing item.
+struct Member {
+    std::string name;
+    std::string phone;
+    std::string points;
+
+    // A card is taken once it has a name or points: enrolling it again would overwrite them.
+    bool enrolled() const { return !name.empty() || !points.empty(); }
 };
 
-MemberItem ReadMemberItem(const StorePaths& paths, std::string_view card, std::string_view key);
-Status WriteMemberItem(const StorePaths& paths, std::string_view card, std::string_view key,
-                       std::string_view value);
+// The member file as it was read, once.
+class MemberFile {
+  public:
+    MemberFile() = default;
+    explicit MemberFile(FileContent content) : content_(std::move(content)) {}
 
-// Whether the typed text is the administrator password, read anew from the member file. The
-// stored bytes are compared exactly with the typed text's GBK bytes; text that GBK cannot
-// hold never matches. No member file, section or item means the empty password.
-bool PasswordMatches(const StorePaths& paths, std::string_view typed);
+    bool exists() const { return content_.exists; }
+    const std::string& bytes() const { return content_.bytes; }
+
+    // The card's items; all empty for a card the file does not hold.
+    Member Find(std::string_view card) const;
+
+    // Whether the administrator section holds a password that is not empty.
+    bool HasPassword() const;
+
+    // Whether the typed text is the administrator password: its GBK bytes equal the stored
+    // bytes exactly. Text that GBK cannot hold never matches.
+    bool PasswordMatches(std::string_view typed) const;
+
+  private:
+    FileContent content_;
+};
+
+// Reads the member file. A missing file reads as an empty one; a file that exists but cannot
+// be read, or is in another encoding than GBK, fails with the reason.
+Result<MemberFile> ReadMemberFile(const StorePaths& paths);
+
+struct MemberItem {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Changes to the member file. While it lives it holds the member file's lock, so no other
+// copy of the program, and no other program that takes the same lock, changes the file
+// between the read that a change is decided on and the write.
+class MemberFileWriter {
+  public:
+    // Takes the lock, waiting a few seconds at most for another holder, and reads the file.
+    static Result<MemberFileWriter> Open(const StorePaths& paths);
+
+    // The file as read, or as the last Save left it.
+    const MemberFile& file() const { return file_; }
+
+    // Sets the items in the card's section in one atomic replacement of the file. Fails,
+    // writing nothing, for a card number that cannot be used, for text the file cannot hold,
+    // or when the file cannot be replaced.
+    Status Save(std::string_view card, std::span<const MemberItem> items);
+
+  private:
+    MemberFileWriter(const StorePaths& paths, FileLock lock, MemberFile file)
+        : paths_(&paths), lock_(std::move(lock)), file_(std::move(file)) {}
+
+    const StorePaths* paths_;
+    FileLock lock_;
+    MemberFile file_;
+};
 
 }  // namespace keppora

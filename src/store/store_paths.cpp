@@ -1,21 +1,28 @@
 #include "store/store_paths.h"
 
+#include "store/data_folder.h"
+
 namespace keppora {
+namespace {
 
-StorePaths MakeStorePaths(const std::string& runDirectory) {
-    return {runDirectory, runDirectory + "/vip.ini"};
-}
-
-std::string HistoryPath(const StorePaths& paths, std::string_view card) {
-    std::string path = paths.runDirectory;
+std::string InFolder(const std::string& folder, std::string_view name) {
+    std::string path = folder;
     path += '/';
-    path += card;
-    path += ".txt";
+    path += name;
     return path;
 }
 
-std::string LedgerPath(const StorePaths& paths) {
-    return paths.runDirectory + "/账目明细.txt";
+}  // namespace
+
+StorePaths MakeStorePaths(const std::string& dataFolder) {
+    return {dataFolder, InFolder(dataFolder, kMemberFileName),
+            InFolder(dataFolder, kLedgerFileName), InFolder(dataFolder, kMemberFileLockName)};
+}
+
+std::string HistoryPath(const StorePaths& paths, std::string_view card) {
+    std::string path = InFolder(paths.dataFolder, card);
+    path += kHistoryFileSuffix;
+    return path;
 }
 
 }  // namespace keppora

@@ -5,19 +5,18 @@
 
 namespace keppora {
 
-// Where the store's files live. The member file's path is formed once, at start-up.
+// Where the store's files live. The paths are formed once, at start-up.
 struct StorePaths {
-    std::string runDirectory;
-    std::string iniPath;  // runDirectory + "/vip.ini"
+    std::string dataFolder;
+    std::string iniPath;     // the member file, vip.ini
+    std::string ledgerPath;  // the ledger of point additions, 账目明细.txt
+    std::string memberFileLockPath;
 };
 
-StorePaths MakeStorePaths(const std::string& runDirectory);
+StorePaths MakeStorePaths(const std::string& dataFolder);
 
-// A card's history file: the run directory, "/", the card number and ".txt". The card must
+// A card's history file: the data folder, "/", the card number and ".txt". The card must
 // have passed CheckCardNumber.
 std::string HistoryPath(const StorePaths& paths, std::string_view card);
-
-// The ledger of point additions, 账目明细.txt.
-std::string LedgerPath(const StorePaths& paths);
 
 }  // namespace keppora

@@ -104,6 +104,41 @@ class SignInTest : public QObject {
         }
     }
 
+    // An unreadable member file is no missing one: the empty password must not sign in.
+    void unreadableMemberFile_isTold_andNobodySignsIn_data() {
+        QTest::addColumn<QByteArray>("memberFile");  // empty: a folder named vip.ini
+        QTest::newRow("folder of that name") << QByteArray();
+        QTest::newRow("saved as UTF-16") << QByteArray(
+            "\xFF\xFE[\x00"
+            "9\x00]\x00",
+            8);
+        QTest::newRow("saved as UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[999999]\r\n");
+    }
+
+    void unreadableMemberFile_isTold_andNobodySignsIn() {
+        QFETCH(QByteArray, memberFile);
+        QTemporaryDir folder;
+        if (memberFile.isEmpty()) {
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("vip.ini")));
+        } else {
+            keppora::testing::WriteMemberFile(folder.path(), memberFile);
+        }
+        MessageRecorder messages;
+        bool signedIn = false;
+        PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+                              [&] { signedIn = true; });
+        dialog.show();
+
+        QTest::mouseClick(Find<QPushButton>(dialog, role::kSignInButton), Qt::LeftButton);
+
+        QVERIFY(!signedIn);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(messages.calls().size(), 1u);
+        QVERIFY2(messages.calls()[0].text.rfind("无法读取会员文件：", 0) == 0,
+                 messages.calls()[0].text.c_str());
+        QCOMPARE(messages.calls()[0].title, "错误");
+    }
+
     void passwordBox_showsEveryCharacterAsStar() {
         PasswordDialog dialog(MakeStorePaths("/nonexistent"), [] {});
         auto* box = Find<QLineEdit>(dialog, role::kPasswordBox);

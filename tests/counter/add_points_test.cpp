@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
@@ -23,10 +24,10 @@ class AddPointsTest : public ::testing::Test {
     void SetUp() override {
         dir.Put("账目明细.txt", "");
         dir.Put("8880123.txt", "x");
-        ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPointsKey, "100").ok());
+        testing::StoreItem(paths, "8880123", kPointsKey, "100");
         screen.ShowCard("8880123", "100");
     }
-    std::string Stored() { return ReadMemberItem(paths, "8880123", kPointsKey).text; }
+    std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
     StorePaths paths = MakeStorePaths(dir.path());
@@ -36,8 +37,14 @@ class AddPointsTest : public ::testing::Test {
 TEST_F(AddPointsTest, sale_storesAndShowsTotal_recordsBoth_andReadiesNextCard) {
     screen.SetText(role::kPointsToAddBox, "50");
     screen.SetText(role::kClockLabel, "当前时间：1");
-    // The time stamp is the clock label as it reads after the success message.
-    screen.whileMessageShows = [&] { screen.SetText(role::kClockLabel, "当前时间：2"); };
+    const std::string history = "x+50" + kPointsGbk + "  " + kStampGbk + "1\r\n";
+    const std::string ledger = "50  " + kStampGbk + "1\r\n";
+    // The records are on disk before the cashier hears of the sale.
+    screen.whileMessageShows = [&] {
+        EXPECT_EQ(dir.Read("8880123.txt"), history);
+        EXPECT_EQ(dir.Read("账目明细.txt"), ledger);
+        screen.SetText(role::kClockLabel, "当前时间：2");
+    };
 
     AddPoints(screen, paths);
 
@@ -45,8 +52,8 @@ TEST_F(AddPointsTest, sale_storesAndShowsTotal_recordsBoth_andReadiesNextCard) {
     EXPECT_EQ(Stored(), "150");
     EXPECT_EQ(screen.Text(role::kPointsBanner), "150");
     EXPECT_EQ(screen.Text(role::kCurrentPointsBox), "150");
-    EXPECT_EQ(dir.Read("8880123.txt"), "x+50" + kPointsGbk + "  " + kStampGbk + "2\r\n");
-    EXPECT_EQ(dir.Read("账目明细.txt"), "50  " + kStampGbk + "2\r\n");
+    EXPECT_EQ(dir.Read("8880123.txt"), history);
+    EXPECT_EQ(dir.Read("账目明细.txt"), ledger);
     EXPECT_EQ(screen.Text(role::kPointsToAddBox), "");
     EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880");
     EXPECT_EQ(screen.focus, role::kCardEntryBox);
@@ -60,7 +67,7 @@ TEST_F(AddPointsTest, pointsAsTyped_goIntoEntries_whileTheTotalMovesByTheirValue
     };
     for (const Case& c :
          {Case{" 50 ", "100", "150"}, Case{"-30", "100", "70"}, Case{"+0", "100", "100"},
-          Case{"10", "abc", "10"}, Case{"10", "", "10"}, Case{"-2147483648", "0", "-2147483648"}}) {
+          Case{"10", "", "10"}, Case{"10", " 7", "17"}, Case{"-2147483648", "0", "-2147483648"}}) {
         SetUp();
         screen.SetText(role::kCurrentPointsBox, c.shown);
         screen.SetText(role::kPointsToAddBox, c.typed);
@@ -93,6 +100,11 @@ TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
         {"8880123", "8880123", "2147483648", "100", "积分只能填写整数哦~"},
         {"8880123", "8880123", "1", "2147483647", "积分超出范围，无法保存！"},
         {"8880123", "8880123", "-1", "-2147483648", "积分超出范围，无法保存！"},
+        // A stored total that is no number is never silently replaced.
+        {"8880123", "8880123", "5", "12abc", "当前积分不是整数，请先核对当前积分。"},
+        {"8880123", "8880123", "5", "99999999999", "当前积分不是整数，请先核对当前积分。"},
+        {"8880123", "8880123", "5", "\xEF\xBF\xBD", "当前积分不是整数，请先核对当前积分。"},
+        {"8880123", "8880123", "5", "1.5", "当前积分不是整数，请先核对当前积分。"},
     };
     for (const Case& c : cases) {
         FakeScreen fresh;
@@ -141,16 +153,47 @@ TEST_F(AddPointsTest, failedMemberFileSave_isReported_andNothingElseHappens) {
     EXPECT_EQ(dir.Read("账目明细.txt"), "");
 }
 
-TEST_F(AddPointsTest, failedRecord_isReportedAfterTheSuccess) {
+TEST_F(AddPointsTest, failedRecord_isToldInTheOneMessage_andThePointsStayAdded) {
     std::filesystem::remove(dir.File("账目明细.txt"));
     std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
     screen.SetText(role::kPointsToAddBox, "50");
     AddPoints(screen, paths);
-    ASSERT_EQ(screen.messages.size(), 2u);
-    EXPECT_EQ(screen.messages[0], (Message{"添加积分成功！", 0, "成功"}));
-    EXPECT_EQ(screen.messages[1].text.rfind("保存失败：", 0), 0u);
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("积分已经加上，但记录没有保存：无法打开文件 ", 0), 0u)
+        << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(Stored(), "150");
-    EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880");
+    EXPECT_NE(dir.Read("8880123.txt"), "x") << "the history got its entry";
+    EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880") << "ready for the next card";
+}
+
+// Another counter or program changed the card since the look-up: the total computed from
+// the screen would overwrite that change.
+TEST_F(AddPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
+    testing::StoreItem(paths, "8880123", kPointsKey, "120");
+    screen.SetText(role::kPointsToAddBox, "50");
+    const auto before = screen.controls;
+    AddPoints(screen, paths);
+    EXPECT_EQ(screen.messages,
+              std::vector<Message>{Refusal("这张卡的积分刚刚变过，请重新查询后再操作。")});
+    EXPECT_EQ(Stored(), "120");
+    EXPECT_EQ(screen.controls, before);
+    EXPECT_EQ(dir.Read("8880123.txt"), "x");
+    EXPECT_EQ(dir.Read("账目明细.txt"), "");
+}
+
+TEST_F(AddPointsTest, unreadableMemberFile_isTold_andNothingChanges) {
+    std::filesystem::remove(dir.File("vip.ini"));
+    std::filesystem::create_directory(dir.File("vip.ini"));
+    screen.SetText(role::kPointsToAddBox, "50");
+    const auto before = screen.controls;
+    AddPoints(screen, paths);
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：", 0), 0u);
+    EXPECT_EQ(screen.messages[0].title, "错误");
+    EXPECT_EQ(screen.controls, before);
+    EXPECT_EQ(dir.Read("8880123.txt"), "x");
+    EXPECT_EQ(dir.Read("账目明细.txt"), "");
 }
 
 }  // namespace

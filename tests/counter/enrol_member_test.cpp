@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/enrol_member.h"
 #include "counter/fake_screen.h"
@@ -49,19 +50,29 @@ TEST_F(EnrolMemberTest, newMember_storesItemsAndStartsHistory_keepingTheBoxes) {
     EXPECT_EQ(screen.focus, role::kNewRemarkBox);
 }
 
-TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems_andTheCardStaysFree) {
+TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems) {
     dir.Put("8880123.txt", "\xCE\xB4");  // a look-up's placeholder, replaced by enrolment
     Fill("8880123", "张三", "", "", "");
     EnrolMember(screen, paths);
+    EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(dir.Read("8880123.txt"), "+" + kPoints + " \r\n");
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
                                        "=\r\n" + kPoints + "=\r\n");
-    Fill("8880123", "李四", "1", "abc", "");
+}
+
+// A member with a name is taken even without points: enrolling the number again would put
+// another person's name on the card and replace its history.
+TEST_F(EnrolMemberTest, cardWithANameButNoPoints_isTaken) {
+    Fill("8880123", "甲", "1", "", "");
     EnrolMember(screen, paths);
-    EXPECT_EQ(screen.messages, (std::vector<Message>{kSuccess, kSuccess}));
-    EXPECT_EQ(ReadMemberItem(paths, "8880123", kNameKey).text, "李四");
-    EXPECT_EQ(ReadMemberItem(paths, "8880123", kPointsKey).text, "abc");
-    EXPECT_EQ(dir.Read("8880123.txt"), "+abc" + kPoints + " \r\n");
+    const std::string vip = dir.Read("vip.ini");
+    const std::string history = dir.Read("8880123.txt");
+    Fill("8880123", "冒名", "2", "5", "");
+    EnrolMember(screen, paths);
+    EXPECT_EQ(screen.messages,
+              (std::vector<Message>{kSuccess, Refusal("请核对会员卡号，发现重复！")}));
+    EXPECT_EQ(dir.Read("vip.ini"), vip);
+    EXPECT_EQ(dir.Read("8880123.txt"), history);
 }
 
 TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
@@ -74,22 +85,27 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
     const Case cases[] = {
         {"", "", "", "请输入卡号，没有卡号不能办理会员哦~"},
         {"8880123", "", "", "请输入姓名，姓名是用来确认卡的主人身份的~"},
-        {"88/123", "张三", "", "卡号中有不能使用的字符~"},
-        {"CON", "张三", "", "卡号中有不能使用的字符~"},
-        {"8880😀", "张三", "", "卡号中有不能使用的字符~"},
+        {"88/123", "张三", "", "卡号中有不能使用的字符：/"},
+        {"CON", "张三", "", "卡号不能是设备名：CON"},
+        {"8880😀", "张三", "", "卡号中有不能使用的字符：😀"},
+        {"账目明细", "张三", "", "卡号不能和程序自己的文件同名：账目明细"},
         {"8880123", "张😀", "", "无法保存这个字符：😀"},
         {"8880123", "张三", "🍵", "无法保存这个字符：🍵"},
         {"8880111", "张三", "", "请核对会员卡号，发现重复！"},
     };
     dir.Put("vip.ini", "[8880111]\r\n" + kPoints + "=0\r\n");
+    dir.Put("账目明细.txt", "50  \r\n");
     for (const Case& c : cases) {
         screen.messages.clear();
         Fill(c.card, c.name, "139", "100", c.remark);
         EnrolMember(screen, paths);
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
         EXPECT_EQ(dir.Read("vip.ini"), "[8880111]\r\n" + kPoints + "=0\r\n");
-        EXPECT_FALSE(dir.Exists(std::string(c.card) + ".txt")) << c.card;
+        if (std::string(c.card) != "账目明细") {
+            EXPECT_FALSE(dir.Exists(std::string(c.card) + ".txt")) << c.card;
+        }
     }
+    EXPECT_EQ(dir.Read("账目明细.txt"), "50  \r\n") << "the ledger is no card's history";
 }
 
 TEST_F(EnrolMemberTest, adminCard_enrolsBesideThePassword) {
@@ -97,8 +113,8 @@ TEST_F(EnrolMemberTest, adminCard_enrolsBesideThePassword) {
     Fill("999999", "店长", "", "5", "");
     EnrolMember(screen, paths);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
-    EXPECT_EQ(ReadMemberItem(paths, "999999", kPasswordKey).text, "pw");
-    EXPECT_TRUE(PasswordMatches(paths, "pw"));
+    EXPECT_EQ(testing::StoredItem(paths, "999999", kPasswordKey), "pw");
+    EXPECT_TRUE(ReadMemberFile(paths)->PasswordMatches("pw"));
 }
 
 TEST_F(EnrolMemberTest, failedSave_isReportedInsteadOfSuccess) {
@@ -110,6 +126,32 @@ TEST_F(EnrolMemberTest, failedSave_isReportedInsteadOfSuccess) {
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
     EXPECT_FALSE(dir.Exists("vip.ini"));
+    EXPECT_FALSE(dir.Exists("8880123.txt"));
+}
+
+// The member's items are one write: whatever fails after it, the member is whole.
+TEST_F(EnrolMemberTest, membersItems_areSavedTogether_orNotAtAll) {
+    Fill("8880123", "张三", "139", "100", "老顾客");
+    {
+        AtomicWriteFault fault(AtomicWriteStep::Rename, 1);  // the first write gets through
+        EnrolMember(screen, paths);
+    }
+    EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
+                                       "=139\r\n" + kPoints + "=100\r\n");
+    EXPECT_FALSE(dir.Exists("8880123.txt"));
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("会员已经添加，但记录没有保存：", 0), 0u)
+        << screen.messages[0].text;
+}
+
+TEST_F(EnrolMemberTest, unreadableMemberFile_isTold_andNothingIsWritten) {
+    dir.Put("vip.ini", "\xFF\xFE[\x009");  // saved as UTF-16 by a text editor
+    Fill("8880123", "张三", "139", "100", "");
+    EnrolMember(screen, paths);
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：", 0), 0u);
+    EXPECT_NE(screen.messages[0].text.find("UTF-16"), std::string::npos);
+    EXPECT_EQ(dir.Read("vip.ini"), "\xFF\xFE[\x009");
     EXPECT_FALSE(dir.Exists("8880123.txt"));
 }
 

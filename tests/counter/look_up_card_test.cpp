@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/fake_screen.h"
 #include "counter/look_up_card.h"
@@ -20,9 +21,9 @@ const std::string kPlaceholderGbk = "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD\xCA\xBC\xB
 class LookUpCardTest : public ::testing::Test {
   protected:
     void Enrol(const std::string& card, const std::string& name, const std::string& points) {
-        ASSERT_TRUE(WriteMemberItem(paths, card, kNameKey, name).ok());
-        ASSERT_TRUE(WriteMemberItem(paths, card, kPhoneKey, "139").ok());
-        ASSERT_TRUE(WriteMemberItem(paths, card, kPointsKey, points).ok());
+        testing::StoreItem(paths, card, kNameKey, name);
+        testing::StoreItem(paths, card, kPhoneKey, "139");
+        testing::StoreItem(paths, card, kPointsKey, points);
     }
     void ShowsCard(const char* card, const char* name, const char* phone, const char* points) {
         EXPECT_EQ(screen.Text(role::kCardBox), card);
@@ -116,6 +117,25 @@ TEST_F(LookUpCardTest, failedPlaceholder_isReported) {
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
     EXPECT_FALSE(dir.Exists("8880123.txt"));
+}
+
+TEST_F(LookUpCardTest, unreadableMemberFile_isTold_andNothingChangesOnScreenOrDisk) {
+    Enrol("8880123", "张三", "100");
+    screen.SetText(role::kCardEntryBox, "8880123");
+    LookUpCard(screen, paths);
+    std::filesystem::rename(dir.File("vip.ini"), dir.File("saved.ini"));
+    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, cannot be read
+    screen.SetText(role::kCardEntryBox, "8880999");
+    const auto before = screen.controls;
+
+    LookUpCard(screen, paths);
+
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：无法读取文件 ", 0), 0u)
+        << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].title, "错误");
+    EXPECT_EQ(screen.controls, before);
+    EXPECT_FALSE(dir.Exists("8880999.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
@@ -25,12 +26,12 @@ class RedeemPointsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir.Put("8880123.txt", "x");
-        ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPointsKey, "100").ok());
+        testing::StoreItem(paths, "8880123", kPointsKey, "100");
         screen.ShowCard("8880123", "100");
         screen.SetText(role::kRequiredPointsBox, "30");
         screen.SetText(role::kItemBox, "口红");
     }
-    std::string Stored() { return ReadMemberItem(paths, "8880123", kPointsKey).text; }
+    std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
     StorePaths paths = MakeStorePaths(dir.path());
@@ -84,7 +85,8 @@ TEST_F(RedeemPointsTest, refusals_comeInOrder_andChangeNothing) {
         {"8880123", "8880123", "30", "", "100", "请填写兑换物品~"},
         {"8880123", "8880123", "30", "口红😀", "100", "无法保存这个字符：😀"},
         {"8880123", "8880123", "100", "口红", "99", "您的积分还不够哦~"},
-        {"8880123", "8880123", "1", "口红", "abc", "您的积分还不够哦~"},
+        {"8880123", "8880123", "1", "口红", "abc", "当前积分不是整数，请先核对当前积分。"},
+        {"8880123", "8880123", "1", "口红", "12abc", "当前积分不是整数，请先核对当前积分。"},
     };
     for (const Case& c : cases) {
         FakeScreen fresh;
@@ -126,14 +128,26 @@ TEST_F(RedeemPointsTest, failedSave_isReportedInsteadOfSuccess) {
     EXPECT_EQ(dir.Read("8880123.txt"), "x");
 }
 
-TEST_F(RedeemPointsTest, failedHistoryAppend_isReportedAfterTheSuccess) {
+TEST_F(RedeemPointsTest, failedHistoryAppend_isToldInTheOneMessage) {
     std::filesystem::remove(dir.File("8880123.txt"));
     std::filesystem::create_directory(dir.File("8880123.txt"));
     RedeemPoints(screen, paths);
-    ASSERT_EQ(screen.messages.size(), 2u);
-    EXPECT_EQ(screen.messages[0], kSuccess);
-    EXPECT_EQ(screen.messages[1].text.rfind("保存失败：", 0), 0u);
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].text.rfind("积分已经兑换，但记录没有保存：", 0), 0u)
+        << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(Stored(), "70");
+}
+
+TEST_F(RedeemPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
+    testing::StoreItem(paths, "8880123", kPointsKey, "20");
+    const auto before = screen.controls;
+    RedeemPoints(screen, paths);
+    EXPECT_EQ(screen.messages,
+              std::vector<Message>{Refusal("这张卡的积分刚刚变过，请重新查询后再操作。")});
+    EXPECT_EQ(Stored(), "20");
+    EXPECT_EQ(screen.controls, before);
+    EXPECT_EQ(dir.Read("8880123.txt"), "x");
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
@@ -27,7 +33,7 @@ bool DescriptorIsOpen(int descriptor) {
     return fcntl(descriptor, F_GETFD) != -1;
 }
 
-TEST(RunDirectoryTest, IsTheFolderHoldingThisProgram) {
+TEST(RunDirectoryTest, isTheFolderHoldingThisProgram) {
     const std::string folder = RunDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
@@ -35,7 +41,7 @@ TEST(RunDirectoryTest, IsTheFolderHoldingThisProgram) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/platform_tests"));
 }
 
-TEST(OpenFileTest, TellsMissingFromFailedAndNeverCreates) {
+TEST(OpenFileTest, tellsMissingFromFailed_andNeverCreates) {
     TempFolder folder;
     const File missing = OpenFile(folder.File("none.txt"));
     EXPECT_EQ(missing.state(), OpenState::Missing);
@@ -51,9 +57,11 @@ TEST(OpenFileTest, TellsMissingFromFailedAndNeverCreates) {
     const File opened = OpenFile(folder.File("here.txt"));
     EXPECT_EQ(opened.state(), OpenState::Opened);
     EXPECT_TRUE(DescriptorIsOpen(opened.descriptor()));
+    // Every write lands at the end, even after another program appended since the open.
+    EXPECT_TRUE(fcntl(opened.descriptor(), F_GETFL) & O_APPEND);
 }
 
-TEST(FileTest, ClosesOnceWhenMovedAndDestroyed) {
+TEST(FileTest, closesOnce_whenMovedAndDestroyed) {
     TempFolder folder;
     WriteBytes(folder.File("a.txt"), "a");
     int descriptor = -1;
@@ -63,87 +71,100 @@ TEST(FileTest, ClosesOnceWhenMovedAndDestroyed) {
         File second = std::move(first);
         EXPECT_EQ(second.descriptor(), descriptor);
         EXPECT_FALSE(first.opened());  // NOLINT(bugprone-use-after-move): checking the husk
-        File third(OpenState::Missing, -1, {});
+        File third(OpenState::Missing, -1, {}, {});
         third = std::move(second);
         EXPECT_TRUE(DescriptorIsOpen(descriptor));
     }
     EXPECT_FALSE(DescriptorIsOpen(descriptor));
 }
 
-TEST(FileTest, AppendsLinesWithCrLfAtTheEnd) {
+TEST(WriteTextLineTest, appendsWithCrLf_atTheEndWhereverItIs) {
     TempFolder folder;
     const std::string path = folder.File("8880123.txt");
     WriteBytes(path, "\xCE\xB4\xD5\xD2\xB5\xBD");  // no line end, like a fresh history file
     File file = OpenFile(path);
     ASSERT_TRUE(file.opened());
-
-    const FileBytes whole = ReadText(file);
-    ASSERT_TRUE(whole.status.ok());
-    EXPECT_EQ(whole.bytes, "\xCE\xB4\xD5\xD2\xB5\xBD");
-
-    ASSERT_TRUE(MoveToFileEnd(file).ok());
     ASSERT_TRUE(WriteTextLine(file, "+100\xBB\xFD\xB7\xD6 ").ok());
+    std::ofstream(path, std::ios::binary | std::ios::app) << "other\r\n";  // another program
     ASSERT_TRUE(WriteTextLine(file, "").ok());
-    EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD+100\xBB\xFD\xB7\xD6 \r\n\r\n");
-
-    const FileBytes atEnd = ReadText(file);
-    EXPECT_TRUE(atEnd.status.ok());
-    EXPECT_EQ(atEnd.bytes, "");
+    EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD+100\xBB\xFD\xB7\xD6 \r\nother\r\n\r\n");
 }
 
-TEST(FileTest, ReadTextGivesTheBytesFromThePosition) {
+// Lets the file grow to `bytes` at most, as a full disk would, while it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then just fails
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+  private:
+    rlimit old_{};
+};
+
+TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine) {
     TempFolder folder;
-    const std::string path = folder.File("a.txt");
-    std::string big(200000, 'a');
-    big += "\r\nend";
-    WriteBytes(path, big);
-    File file = OpenFile(path);
-    ASSERT_TRUE(file.opened());
-    ASSERT_EQ(lseek(file.descriptor(), 100000, SEEK_SET), 100000);
-    const FileBytes rest = ReadText(file);
-    ASSERT_TRUE(rest.status.ok());
-    EXPECT_EQ(rest.bytes, big.substr(100000));
+    const std::string path = folder.File("ledger.txt");
+    const std::string before = "50  \xB5\xB1\r\n";
+    for (const rlim_t room : {rlim_t{3}, rlim_t{0}}) {
+        SCOPED_TRACE(room);
+        WriteBytes(path, before);
+        File file = OpenFile(path);
+        {
+            FileSizeLimit full(before.size() + room);
+            const Status status = WriteTextLine(file, "1234567890");
+            EXPECT_FALSE(status.ok());
+            EXPECT_EQ(status.reason().rfind("无法写入文件 " + path + "：", 0), 0u)
+                << status.reason();
+        }
+        EXPECT_EQ(ReadBytes(path), before);
+        ASSERT_TRUE(WriteTextLine(file, "7").ok());
+        EXPECT_EQ(ReadBytes(path), before + "7\r\n") << "the next entry has a line of its own";
+    }
 }
 
-TEST(FileTest, OperationsOnAFileNotOpenedFailAndTouchNothing) {
+TEST(WriteTextLineTest, onAFileNotOpened_failsAndTouchesNothing) {
     TempFolder folder;
     File missing = OpenFile(folder.File("none.txt"));
-    EXPECT_FALSE(MoveToFileEnd(missing).ok());
-    const FileBytes read = ReadText(missing);
-    EXPECT_FALSE(read.status.ok());
-    EXPECT_EQ(read.bytes, "");
     const Status write = WriteTextLine(missing, "line");
     EXPECT_FALSE(write.ok());
     EXPECT_FALSE(write.reason().empty());
     EXPECT_TRUE(folder.Entries().empty());
 }
 
-TEST(ReadWholeFileTest, TellsMissingEmptyAndUnreadableApart) {
+TEST(ReadWholeFileTest, tellsMissingEmptyAndUnreadableApart) {
     TempFolder folder;
-    const WholeFile missing = ReadWholeFile(folder.File("none"));
-    EXPECT_EQ(missing.state, OpenState::Missing);
+    const Result<FileContent> missing = ReadWholeFile(folder.File("none"));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->exists);
 
     WriteBytes(folder.File("empty"), "");
-    const WholeFile empty = ReadWholeFile(folder.File("empty"));
-    EXPECT_EQ(empty.state, OpenState::Opened);
-    EXPECT_EQ(empty.bytes, "");
+    const Result<FileContent> empty = ReadWholeFile(folder.File("empty"));
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->exists);
+    EXPECT_EQ(empty->bytes, "");
 
-    const std::string bytes = std::string("[8880123]\r\n\xD0\xD5\xC3\xFB=\x80\0\xFF", 19);
+    const std::string bytes =
+        std::string("[8880123]\r\n\xD0\xD5\xC3\xFB=\x80\0\xFF", 19) + std::string(200000, 'a');
     WriteBytes(folder.File("vip.ini"), bytes);
-    const WholeFile full = ReadWholeFile(folder.File("vip.ini"));
-    EXPECT_EQ(full.state, OpenState::Opened);
-    EXPECT_EQ(full.bytes, bytes);
+    const Result<FileContent> full = ReadWholeFile(folder.File("vip.ini"));
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(full->bytes, bytes);
 
     // Opening a folder for reading works; reading it does not.
     std::filesystem::create_directory(folder.File("dir"));
-    const WholeFile unreadable = ReadWholeFile(folder.File("dir"));
-    EXPECT_EQ(unreadable.state, OpenState::Failed);
-    EXPECT_NE(unreadable.reason.find("无法读取文件 " + folder.File("dir") + "："),
+    const Result<FileContent> unreadable = ReadWholeFile(folder.File("dir"));
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_NE(unreadable.reason().find("无法读取文件 " + folder.File("dir") + "："),
               std::string::npos)
-        << unreadable.reason;
+        << unreadable.reason();
 }
 
-TEST(WriteWholeFileTest, CreatesOrReplacesWithExactlyTheBytes) {
+TEST(WriteWholeFileTest, createsOrReplaces_withExactlyTheBytes) {
     TempFolder folder;
     const std::string path = folder.File("8880123.txt");
     ASSERT_TRUE(WriteWholeFile(path, "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD").ok());
@@ -156,7 +177,7 @@ TEST(WriteWholeFileTest, CreatesOrReplacesWithExactlyTheBytes) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"8880123.txt"});
 }
 
-TEST(WriteWholeFileTest, KeepsTheReplacedFilesPermissions) {
+TEST(WriteWholeFileTest, keepsTheReplacedFilesPermissions) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     for (const mode_t mode : {0600, 0640, 0604, 0755}) {
@@ -169,7 +190,7 @@ TEST(WriteWholeFileTest, KeepsTheReplacedFilesPermissions) {
     }
 }
 
-TEST(WriteWholeFileTest, NewFileGetsTheUsualModeLessTheUmask) {
+TEST(WriteWholeFileTest, newFile_getsTheUsualModeLessTheUmask) {
     TempFolder folder;
     const mode_t previous = umask(027);
     const Status status = WriteWholeFile(folder.File("new.txt"), "x");
@@ -180,7 +201,7 @@ TEST(WriteWholeFileTest, NewFileGetsTheUsualModeLessTheUmask) {
 
 class AtomicWriteFailureTest : public ::testing::TestWithParam<AtomicWriteStep> {};
 
-TEST_P(AtomicWriteFailureTest, LeavesTheOldFileAndNoTemporary) {
+TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     const std::string old = "[8880123]\r\n\xBB\xFD\xB7\xD6=100\r\n";
@@ -218,16 +239,81 @@ INSTANTIATE_TEST_SUITE_P(EachStep, AtomicWriteFailureTest,
                                  case AtomicWriteStep::Rename:
                                      return "Rename";
                                  case AtomicWriteStep::None:
+                                 case AtomicWriteStep::Abandon:
                                      break;
                              }
                              return "None";
                          });
 
-TEST(AtomicWriteTest, FailsWithAReasonWhenTheFolderIsMissing) {
+TEST(AtomicWriteTest, missingFolder_failsWithAReason) {
     TempFolder folder;
     const Status status = ReplaceFileAtomically(folder.File("no/such/vip.ini"), "x");
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.reason().find("无法写入文件"), std::string::npos) << status.reason();
+}
+
+// The process id of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(AtomicWriteTest, temporary_neverHasWiderPermissionsThanTheTarget) {
+    TempFolder folder;
+    const std::string path = folder.File("vip.ini");
+    WriteBytes(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    {
+        AtomicWriteFault killed(AtomicWriteStep::Abandon);
+        EXPECT_FALSE(ReplaceFileAtomically(path, "secret").ok());
+    }
+    const std::vector<std::string> entries = folder.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].rfind(".vip.ini.tmp-", 0), 0u) << entries[0];
+    EXPECT_EQ(ModeOf(folder.File(entries[0])), 0600) << "as readable as vip.ini, no more";
+}
+
+TEST(AtomicWriteTest, leftoversOfEndedPrograms_areRemovedBeforeTheNextSave) {
+    TempFolder folder;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string kept[] = {
+        ".vip.ini.tmp-1-2",              // process 1 always runs
+        "vip.ini.tmp-" + ended + "-1",   // not one of ours: no leading dot
+        ".vip.ini.tmp-" + ended + "-x",  // nor this
+        ".vip.ini.tmp-" + ended,         // nor this
+        "8880123.txt",
+    };
+    for (const std::string& name : kept) {
+        WriteBytes(folder.File(name), "keep");
+    }
+    WriteBytes(folder.File(".vip.ini.tmp-" + ended + "-3"), "half a member file");
+    WriteBytes(folder.File(".8880123.txt.tmp-" + ended + "-12"), "half a history");
+
+    ASSERT_TRUE(WriteWholeFile(folder.File("vip.ini"), "new").ok());
+
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back("vip.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Entries(), expected);
+}
+
+TEST(LockFileTest, aSecondHolderWaits_andGetsTheLockOnceItIsFree) {
+    TempFolder folder;
+    const std::string path = folder.File(".vip.ini.lock");
+    std::optional<Result<FileLock>> first(LockFile(path, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(first->ok()) << first->reason();
+
+    const Result<FileLock> refused = LockFile(path, std::chrono::milliseconds(60));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.reason().empty());
+
+    first.reset();
+    EXPECT_TRUE(LockFile(path, std::chrono::milliseconds(0)).ok());
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{".vip.ini.lock"});
 }
 
 }  // namespace

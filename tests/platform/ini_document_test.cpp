@@ -204,5 +204,59 @@ TEST(SetIniValueTest, TheStoredValueChangesNothing) {
     }
 }
 
+TEST(FindIniValuesTest, givesWhatFindIniValueGives_forEachKey) {
+    const std::string content =
+        "[a]\r\nk=1\r\n[b]\r\n  K = \"2\" \r\nj\r\nk=3\r\n; i=4\r\n[c]\r\ni=5\r\n";
+    for (const char* section : {"a", "b", "c", "d"}) {
+        SCOPED_TRACE(section);
+        const std::string_view keys[] = {"k", "j", "i", "x"};
+        const std::vector<std::optional<std::string>> values =
+            FindIniValues(content, section, keys);
+        ASSERT_EQ(values.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(values[k], FindIniValue(content, section, keys[k])) << keys[k];
+        }
+    }
+}
+
+struct ReadBackCase {
+    const char* name;
+    std::string section;
+    std::string key;
+};
+
+// Items the line checks let through but the reader would not give back: each save would
+// then add another line or section, and the value would be lost.
+TEST(SetIniValuesTest, itemsThatWouldNotReadBack_areRefused_withTheWholeEdit) {
+    const ReadBackCase cases[] = {
+        {"'=' in the key", "a", "k=1"},
+        {"key starting with ';'", "a", ";k"},
+        {"key starting with '['", "a", "[k]"},
+        {"key of blanks and '='", "a", " =k"},
+        {"section ending in a lone lead byte", "8880\x81", "k"},
+        {"section of a lone lead byte", "\xD5", "k"},
+    };
+    const std::string content = "[a]\r\nk=1\r\n";
+    for (const ReadBackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniEdit edits[] = {{"a", "k", "2"}, {c.section, c.key, "v"}};
+        const Result<std::optional<std::string>> updated = SetIniValues(content, edits);
+        EXPECT_FALSE(updated.ok());
+        EXPECT_FALSE(updated.reason().empty());
+    }
+}
+
+TEST(SetIniValuesTest, setsEveryItem_orSaysNothingChanged) {
+    const IniEdit edits[] = {{"a", "k", " 2 "}, {"b", "j", "'x'"}, {"a", "i", "3"}};
+    const Result<std::optional<std::string>> updated = SetIniValues("[a]\r\nk=1\r\n", edits);
+    ASSERT_TRUE(updated.ok()) << updated.reason();
+    EXPECT_EQ(*updated, "[a]\r\nk= 2 \r\ni=3\r\n[b]\r\nj='x'\r\n");
+    const Result<std::optional<std::string>> again = SetIniValues(**updated, edits);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, std::nullopt);
+    const IniEdit broken[] = {{"a", "k", "1\r\n"}};
+    EXPECT_FALSE(SetIniValues("", broken).ok());
+}
+
 }  // namespace
 }  // namespace keppora

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
@@ -52,59 +54,100 @@ void ExpectUntouched(const std::string& path, const FileStamp& before) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
-TEST(ReadIniItemTest, GivesUtf8FromTheGbkFile) {
-    TempFolder folder;
-    const std::string path = folder.File("vip.ini");
-    WriteBytes(path, kMemberFile);
-    EXPECT_EQ(ReadIniItem(path, "8880123", "姓名"), "张三");
-    EXPECT_EQ(ReadIniItem(path, "8880123", "手机"), "13800138000");
-    EXPECT_EQ(ReadIniItem(path, "8880123", "积分"), "120");
-    EXPECT_EQ(ReadIniItem(path, "999999", "密码"), "8888");
-    EXPECT_EQ(ReadIniItem(path, "8880123", "备注"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(ReadIniItemBytes(path, "8880123", "备注"), "\xFF\x81");
-    EXPECT_EQ(ReadIniItemBytes(path, "8880123", "姓名"), "\xD5\xC5\xC8\xFD");
+// Sets the items in the file as it is now, as one write.
+Result<std::string> Write(const std::string& path, std::span<const IniItem> items) {
+    const Result<FileContent> read = ReadIniFile(path);
+    EXPECT_TRUE(read.ok()) << read.reason();
+    return WriteIniItems(path, read.ok() ? read->bytes : "", items);
+}
+Result<std::string> Write(const std::string& path, IniItem item) {
+    return Write(path, {&item, 1});
 }
 
-TEST(ReadIniItemTest, GivesEmptyTextForWhateverIsMissingOrUnreadable) {
+std::vector<std::string> Values(const std::string& path, std::string_view section,
+                                std::initializer_list<std::string_view> keys) {
+    const Result<FileContent> read = ReadIniFile(path);
+    EXPECT_TRUE(read.ok()) << read.reason();
+    return ReadIniValues(read.ok() ? read->bytes : "", section, {keys.begin(), keys.size()});
+}
+
+TEST(ReadIniFileTest, givesTheBytes_andUtf8ValuesFromThem) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
-    EXPECT_EQ(ReadIniItem(path, "8880123", "姓名"), "");
-    EXPECT_FALSE(std::filesystem::exists(path)) << "reading never creates the file";
-
     WriteBytes(path, kMemberFile);
-    EXPECT_EQ(ReadIniItem(path, "8880124", "姓名"), "");
-    EXPECT_EQ(ReadIniItem(path, "8880123", "地址"), "");
-    EXPECT_EQ(ReadIniItem(path, "8880123😀", "姓名"), "");
-    EXPECT_EQ(ReadIniItemBytes(path, "8880124", "姓名"), "");
+    const Result<FileContent> read = ReadIniFile(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->exists);
+    EXPECT_EQ(read->bytes, kMemberFile);
+    EXPECT_EQ(
+        ReadIniValues(read->bytes, "8880123",
+                      std::vector<std::string_view>{"姓名", "手机", "积分", "备注", "地址"}),
+        (std::vector<std::string>{"张三", "13800138000", "120", "\xEF\xBF\xBD\xEF\xBF\xBD", ""}));
+    EXPECT_EQ(Values(path, "999999", {"密码"}), std::vector<std::string>{"8888"});
+    EXPECT_EQ(Values(path, "8880124", {"姓名"}), std::vector<std::string>{""});
+    EXPECT_EQ(Values(path, "8880123😀", {"姓名"}), std::vector<std::string>{""});
+}
+
+TEST(ReadIniFileTest, missingFile_isEmpty_butAnUnreadableOneFails) {
+    TempFolder folder;
+    const Result<FileContent> missing = ReadIniFile(folder.File("vip.ini"));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->exists);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("vip.ini"))) << "reading never creates";
 
     std::filesystem::create_directory(folder.File("dir.ini"));
-    EXPECT_EQ(ReadIniItem(folder.File("dir.ini"), "8880123", "姓名"), "");
+    const Result<FileContent> unreadable = ReadIniFile(folder.File("dir.ini"));
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.reason().rfind("无法读取文件 " + folder.File("dir.ini") + "：", 0), 0u)
+        << unreadable.reason();
 }
 
-TEST(WriteIniItemTest, CreatesTheFileSectionAndKeys) {
+TEST(ReadIniFileTest, anotherEncoding_isRefusedByName_andNeverWritten) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xFF\xFE[\x009\x009\x009\x00]\x00", "UTF-16（Unicode）"},
+        {"\xFE\xFF\x00[\x009\x009\x009]", "UTF-16（Unicode）"},
+        {"\xEF\xBB\xBF[999999]\r\n\xE5\xAF\x86\xE7\xA0\x81=1\r\n", "带 BOM 的 UTF-8"},
+    };
+    for (const auto& [bytes, encoding] : cases) {
+        SCOPED_TRACE(encoding);
+        TempFolder folder;
+        const std::string path = folder.File("vip.ini");
+        WriteBytes(path, bytes);
+        const Result<FileContent> read = ReadIniFile(path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.reason().find(encoding), std::string::npos) << read.reason();
+        EXPECT_NE(read.reason().find("GBK"), std::string::npos) << read.reason();
+    }
+}
+
+TEST(WriteIniItemsTest, createsTheFileSectionAndKeys_inOneWrite) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
-    ASSERT_TRUE(WriteIniItem(path, "8880125", "姓名", "李四").ok());
-    ASSERT_TRUE(WriteIniItem(path, "8880125", "手机", "13900000000").ok());
-    ASSERT_TRUE(WriteIniItem(path, "8880125", "积分", "0").ok());
-    ASSERT_TRUE(WriteIniItem(path, "8880126", "积分", "€5").ok());
-    EXPECT_EQ(ReadBytes(path),
-              "[8880125]\r\n"
-              "\xD0\xD5\xC3\xFB=\xC0\xEE\xCB\xC4\r\n"
-              "\xCA\xD6\xBB\xFA=13900000000\r\n"
-              "\xBB\xFD\xB7\xD6=0\r\n"
-              "[8880126]\r\n"
-              "\xBB\xFD\xB7\xD6=\x80"
-              "5\r\n");
-    EXPECT_EQ(ReadIniItem(path, "8880126", "积分"), "€5");
+    const IniItem items[] = {{"8880125", "姓名", "李四"},
+                             {"8880125", "手机", "13900000000"},
+                             {"8880125", "积分", "0"},
+                             {"8880126", "积分", "€5"}};
+    const Result<std::string> written = Write(path, items);
+    ASSERT_TRUE(written.ok()) << written.reason();
+    const std::string expected =
+        "[8880125]\r\n"
+        "\xD0\xD5\xC3\xFB=\xC0\xEE\xCB\xC4\r\n"
+        "\xCA\xD6\xBB\xFA=13900000000\r\n"
+        "\xBB\xFD\xB7\xD6=0\r\n"
+        "[8880126]\r\n"
+        "\xBB\xFD\xB7\xD6=\x80"
+        "5\r\n";
+    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(*written, expected) << "gives what the file now holds";
+    EXPECT_EQ(Values(path, "8880126", {"积分"}), std::vector<std::string>{"€5"});
 }
 
-TEST(WriteIniItemTest, ChangesOnlyTheItemsLine) {
+TEST(WriteIniItemsTest, changesOnlyTheItemsLines) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, kMemberFile);
-    ASSERT_TRUE(WriteIniItem(path, "8880123", "姓名", "王小明").ok());
-    ASSERT_TRUE(WriteIniItem(path, "8880123", "积分", "1320").ok());
+    const IniItem items[] = {{"8880123", "姓名", "王小明"}, {"8880123", "积分", "1320"}};
+    ASSERT_TRUE(Write(path, items).ok());
     std::string expected = kMemberFile;
     expected.replace(expected.find("\xD0\xD5\xC3\xFB = "), 11,
                      "\xD0\xD5\xC3\xFB=\xCD\xF5\xD0\xA1\xC3\xF7");
@@ -113,25 +156,26 @@ TEST(WriteIniItemTest, ChangesOnlyTheItemsLine) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 }
 
-TEST(WriteIniItemTest, TheStoredValueLeavesTheFileUntouched) {
+TEST(WriteIniItemsTest, storedValues_leaveTheFileUntouched) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, kMemberFile);
     BackdateFile(path);
     const FileStamp before = StampOf(path);
-    EXPECT_TRUE(WriteIniItem(path, "8880123", "姓名", "张三").ok());
-    EXPECT_TRUE(WriteIniItem(path, "8880123", "积分", "120").ok());
-    EXPECT_TRUE(WriteIniItem(path, "999999", "密码", "8888").ok());
+    const IniItem items[] = {
+        {"8880123", "姓名", "张三"}, {"8880123", "积分", "120"}, {"999999", "密码", "8888"}};
+    const Result<std::string> written = Write(path, items);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, kMemberFile);
     ExpectUntouched(path, before);
-    EXPECT_EQ(ReadBytes(path), kMemberFile);
 }
 
-TEST(WriteIniItemTest, KeepsThePermissionsOfTheFile) {
+TEST(WriteIniItemsTest, keepsThePermissionsOfTheFile) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, kMemberFile);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    ASSERT_TRUE(WriteIniItem(path, "8880123", "积分", "121").ok());
+    ASSERT_TRUE(Write(path, {"8880123", "积分", "121"}).ok());
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -145,17 +189,22 @@ struct RefusalCase {
     std::string reason;  // empty when any reason will do
 };
 
-TEST(WriteIniItemTest, RefusesWhatTheFileCannotHoldAndWritesNothing) {
+TEST(WriteIniItemsTest, refusesWhatTheFileCannotHold_andWritesNothing) {
     using namespace std::string_literals;
     const RefusalCase cases[] = {
         {"emoji in the value", "8880123", "姓名", "张😀三", "无法保存这个字符：😀"},
         {"emoji in the section", "8880🎉", "姓名", "张三", "无法保存这个字符：🎉"},
         {"character GBK lacks in the key", "8880123", "이름", "张三", "无法保存这个字符：이"},
+        {"tag character glibc drops silently", "8880123", "姓名", "张\xF3\xA0\x81\x81三",
+         "无法保存这个字符：\xF3\xA0\x81\x81"},
         {"invalid UTF-8", "8880123", "姓名", "\xFF", "无法保存这个字符：\xEF\xBF\xBD"},
         {"line break in the value", "8880123", "积分", "1\r\n[999999]", ""},
         {"LF in the key", "8880123", "积\n分", "1", ""},
         {"NUL in the section", "888\0"s, "积分", "1", ""},
         {"']' in the section", "8880]123", "积分", "1", ""},
+        {"'=' in the key", "8880123", "积=分", "1", ""},
+        {"key starting with ';'", "8880123", ";积分", "1", ""},
+        {"key starting with '['", "8880123", "[积分", "1", ""},
     };
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
@@ -164,34 +213,21 @@ TEST(WriteIniItemTest, RefusesWhatTheFileCannotHoldAndWritesNothing) {
     const FileStamp before = StampOf(path);
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Status status = WriteIniItem(path, c.section, c.key, c.value);
-        EXPECT_FALSE(status.ok());
+        const Result<std::string> written = Write(path, {c.section, c.key, c.value});
+        EXPECT_FALSE(written.ok());
         if (c.reason.empty()) {
-            EXPECT_FALSE(status.reason().empty());
+            EXPECT_FALSE(written.reason().empty());
         } else {
-            EXPECT_EQ(status.reason(), c.reason);
+            EXPECT_EQ(written.reason(), c.reason);
         }
-        EXPECT_FALSE(WriteIniItem(folder.File("new.ini"), c.section, c.key, c.value).ok());
+        EXPECT_FALSE(Write(folder.File("new.ini"), {c.section, c.key, c.value}).ok());
     }
     ExpectUntouched(path, before);
     EXPECT_EQ(ReadBytes(path), kMemberFile);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 }
 
-TEST(WriteIniItemTest, NeverReplacesAFileItCouldNotRead) {
-    TempFolder folder;
-    const std::string path = folder.File("vip.ini");
-    std::filesystem::create_directory(path);
-    WriteBytes(path + "/inside", "x");
-    const Status status = WriteIniItem(path, "8880123", "积分", "1");
-    EXPECT_FALSE(status.ok());
-    EXPECT_EQ(status.reason().rfind("无法读取文件 " + path + "：", 0), 0u) << status.reason();
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(ReadBytes(path + "/inside"), "x");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
-}
-
-TEST(WriteIniItemTest, AFailedReplacementKeepsTheOldFile) {
+TEST(WriteIniItemsTest, aFailedReplacementKeepsTheOldFile) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, kMemberFile);
@@ -199,13 +235,12 @@ TEST(WriteIniItemTest, AFailedReplacementKeepsTheOldFile) {
                                        AtomicWriteStep::Sync, AtomicWriteStep::Rename}) {
         SCOPED_TRACE(static_cast<int>(step));
         AtomicWriteFault fault(step);
-        const Status status = WriteIniItem(path, "8880123", "积分", "999");
-        EXPECT_FALSE(status.ok());
-        EXPECT_EQ(status.reason().rfind("无法写入文件 " + path, 0), 0u) << status.reason();
+        const Result<std::string> written = Write(path, {"8880123", "积分", "999"});
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.reason().rfind("无法写入文件 " + path, 0), 0u) << written.reason();
         EXPECT_EQ(ReadBytes(path), kMemberFile);
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
     }
-    EXPECT_EQ(ReadIniItem(path, "8880123", "积分"), "120");
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(EncodeGbkTest, NamesTheFirstCharacterGbkLacks) {
         {"truncated sequence", "姓\xE5\x90", "\xEF\xBF\xBD"},
         {"surrogate", "a\xED\xA0\x80", "\xEF\xBF\xBD"},
         {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD"},
+        // glibc's converter reports success for the tag characters and drops them.
+        {"tag character", "张\xF3\xA0\x81\x81三", "\xF3\xA0\x81\x81"},
+        {"cancel tag at the end", "张三\xF3\xA0\x81\xBF", "\xF3\xA0\x81\xBF"},
     };
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,18 +8,30 @@
 namespace keppora {
 namespace {
 
+// A text of so many 卡, two bytes each in GBK.
+std::string Chinese(int characters) {
+    std::string text;
+    for (int i = 0; i < characters; ++i) {
+        text += "卡";
+    }
+    return text;
+}
+
 TEST(CardNumber, safeNumbers_areAccepted) {
-    for (const char* card :
-         {"8880123", "999999", "8880", "A12", "会员7", "COM10", "CONSOLE", "1.5"}) {
+    for (const std::string& card : std::vector<std::string>{
+             "8880123", "999999", "8880", "A12", "会员7", "COM10", "CONSOLE", "1.5", "账目", "vip",
+             "备份1", std::string(64, '9'), Chinese(32)}) {
         EXPECT_TRUE(CheckCardNumber(card).ok()) << card;
     }
 }
 
 TEST(CardNumber, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) {
-    for (const char* card :
-         {"",   "88/80", "..\\88", "C:",   "8*",    "8?",    "8\"",    "8<",    "8>",
-          "8|", "[8",    "8]",     "8\t1", "8\x7F", " 8880", "8880 ",  ".8880", "8880.",
-          "😀",  "CON",   "con",    "Nul",  "lpt9",  "COM1",  "aux.txt"}) {
+    for (const std::string& card : std::vector<std::string>{
+             "", "88/80", "..\\88", "C:", "8*", "8?", "8\"", "8<", "8>", "8|", "[8", "8]", "8\t1",
+             "8\x7F", " 8880", "8880 ", ".8880", "8880.", "😀", "CON", "con", "Nul", "lpt9", "COM1",
+             "aux.txt",
+             // the files and folders the program keeps
+             "账目明细", "vip.ini", "VIP.INI", "备份", std::string(65, '9'), Chinese(33)}) {
         const Status status = CheckCardNumber(card);
         EXPECT_FALSE(status.ok()) << card;
         EXPECT_FALSE(status.reason().empty()) << card;
@@ -28,14 +40,19 @@ TEST(CardNumber, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) {
 
 TEST(CardNumber, refusedCard_writesNothingAnywhere) {
     testing::TempRunDirectory dir;
+    dir.Put("账目明细.txt", "50  \r\n");
     const StorePaths paths = MakeStorePaths(dir.path());
-    for (const char* card : {"", "../x", "CON", "a]b"}) {
-        EXPECT_FALSE(WriteMemberItem(paths, card, kPointsKey, "1").ok()) << card;
+    for (const char* card : {"", "../x", "CON", "a]b", "账目明细"}) {
         EXPECT_FALSE(CreateHistory(paths, card, "x").ok()) << card;
-        EXPECT_FALSE(AppendHistoryEntry(paths, card, "x").status.ok()) << card;
-        EXPECT_FALSE(ReadMemberItem(paths, card, kPointsKey).status.ok()) << card;
+        EXPECT_FALSE(AppendHistoryEntry(paths, card, "x").ok()) << card;
+        EXPECT_FALSE(ReadHistory(paths, card).ok()) << card;
+        Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+        ASSERT_TRUE(writer.ok());
+        const MemberItem points{kPointsKey, "1"};
+        EXPECT_FALSE(writer->Save(card, {&points, 1}).ok()) << card;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".vip.ini.lock", "账目明细.txt"}));
+    EXPECT_EQ(dir.Read("账目明细.txt"), "50  \r\n");
 }
 
 }  // namespace

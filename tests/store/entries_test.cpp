@@ -40,7 +40,8 @@ TEST(Entries, eachKind_landsInTheFileAsExactGbkBytes) {
         testing::TempRunDirectory dir;
         const StorePaths paths = MakeStorePaths(dir.path());
         dir.Put("1.txt", "");
-        ASSERT_TRUE(AppendHistoryEntry(paths, "1", entry.line).appended) << entry.kind;
+        const Result<Appended> appended = AppendHistoryEntry(paths, "1", entry.line);
+        ASSERT_TRUE(appended.ok() && *appended == Appended::Yes) << entry.kind;
         EXPECT_EQ(dir.Read("1.txt"), entry.bytes) << entry.kind;
     }
 }

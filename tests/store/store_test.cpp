@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 
 #include "common/temp_run_directory.h"
@@ -21,28 +23,42 @@ const std::string kStampGbk = "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA";  // �
 
 class StoreTest : public ::testing::Test {
   protected:
+    MemberFile Members() {
+        Result<MemberFile> read = ReadMemberFile(paths);
+        EXPECT_TRUE(read.ok()) << read.reason();
+        return read.ok() ? std::move(read).value() : MemberFile();
+    }
+    Status Save(std::string_view card, std::span<const MemberItem> items) {
+        Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+        if (!writer.ok()) {
+            return writer.status();
+        }
+        return writer->Save(card, items);
+    }
+
     testing::TempRunDirectory dir;
     StorePaths paths = MakeStorePaths(dir.path());
 };
 
-TEST_F(StoreTest, paths_areFormedFromTheRunDirectory) {
+TEST_F(StoreTest, paths_areFormedFromTheDataFolder) {
     EXPECT_EQ(paths.iniPath, dir.path() + "/vip.ini");
+    EXPECT_EQ(paths.ledgerPath, dir.path() + "/账目明细.txt");
     EXPECT_EQ(HistoryPath(paths, "8880123"), dir.path() + "/8880123.txt");
-    EXPECT_EQ(LedgerPath(paths), dir.path() + "/账目明细.txt");
 }
 
 // An enrolment followed by a sale, through the store, leaves these exact bytes.
 TEST_F(StoreTest, enrolmentThenSale_leavesTheThreeFilesByteExact) {
     dir.Put("账目明细.txt", "");
-    ASSERT_TRUE(WriteMemberItem(paths, "8880123", kNameKey, "张三").ok());
-    ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPhoneKey, "13800000000").ok());
-    ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPointsKey, "100").ok());
-    ASSERT_TRUE(CreateHistory(paths, "8880123", "老顾客").ok());
-    ASSERT_TRUE(AppendHistoryEntry(paths, "8880123", EnrolmentEntry("100")).appended);
+    const std::array<MemberItem, 3> enrolment = {
+        {{kNameKey, "张三"}, {kPhoneKey, "13800000000"}, {kPointsKey, "100"}}};
+    ASSERT_TRUE(Save("8880123", enrolment).ok());
+    ASSERT_TRUE(CreateHistory(paths, "8880123", "老顾客" + EnrolmentEntry("100") + "\r\n").ok());
 
-    ASSERT_TRUE(WriteMemberItem(paths, "8880123", kPointsKey, "150").ok());
-    ASSERT_TRUE(AppendHistoryEntry(paths, "8880123", AddPointsEntry("50", "当前时间：")).appended);
-    ASSERT_TRUE(AppendLedgerEntry(paths, LedgerEntry("50", "当前时间：")).appended);
+    const MemberItem sale{kPointsKey, "150"};
+    ASSERT_TRUE(Save("8880123", {&sale, 1}).ok());
+    EXPECT_EQ(*AppendHistoryEntry(paths, "8880123", AddPointsEntry("50", "当前时间：")),
+              Appended::Yes);
+    EXPECT_EQ(*AppendLedgerEntry(paths, LedgerEntry("50", "当前时间：")), Appended::Yes);
 
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=" + kZhangSan + "\r\n" + kPhone +
                                        "=13800000000\r\n" + kPoints + "=150\r\n");
@@ -51,40 +67,81 @@ TEST_F(StoreTest, enrolmentThenSale_leavesTheThreeFilesByteExact) {
     EXPECT_EQ(dir.Read("账目明细.txt"), "50  " + kStampGbk + "\r\n");
 }
 
-TEST_F(StoreTest, memberItems_missingReadEmpty_andAdminSectionIsShared) {
-    EXPECT_EQ(ReadMemberItem(paths, "8880123", kNameKey).text, "");
+TEST_F(StoreTest, members_missingItemsReadEmpty_andTheAdminSectionIsShared) {
+    EXPECT_FALSE(Members().exists());
+    EXPECT_EQ(Members().Find("8880123").name, "");
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=abc\r\n");
-    ASSERT_TRUE(WriteMemberItem(paths, "999999", kPointsKey, "5").ok());
-    EXPECT_EQ(ReadMemberItem(paths, "999999", kPointsKey).text, "5");
+    const MemberItem points{kPointsKey, "5"};
+    ASSERT_TRUE(Save("999999", {&points, 1}).ok());
+    EXPECT_EQ(Members().Find("999999").points, "5");
     EXPECT_EQ(dir.Read("vip.ini"), "[999999]\r\n" + kPassword + "=abc\r\n" + kPoints + "=5\r\n");
-    EXPECT_TRUE(PasswordMatches(paths, "abc"));
+    EXPECT_TRUE(Members().PasswordMatches("abc"));
+}
+
+TEST_F(StoreTest, enrolled_meansANameOrPoints) {
+    dir.Put("vip.ini", "[1]\r\n" + kName + "=" + kZhangSan + "\r\n" + kPoints + "=\r\n[2]\r\n" +
+                           kPoints + "=0\r\n[3]\r\n" + kPhone + "=139\r\n");
+    EXPECT_TRUE(Members().Find("1").enrolled());
+    EXPECT_TRUE(Members().Find("2").enrolled());
+    EXPECT_FALSE(Members().Find("3").enrolled());
+    EXPECT_FALSE(Members().Find("4").enrolled());
 }
 
 TEST_F(StoreTest, password_isComparedByExactBytes) {
-    EXPECT_TRUE(PasswordMatches(paths, "")) << "no member file: the empty password";
-    EXPECT_FALSE(PasswordMatches(paths, "x"));
+    EXPECT_TRUE(Members().PasswordMatches("")) << "no member file: the empty password";
+    EXPECT_FALSE(Members().HasPassword());
+    EXPECT_FALSE(Members().PasswordMatches("x"));
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=Ab \xD5\xC5\r\n");
-    EXPECT_FALSE(PasswordMatches(paths, "Ab"));
-    EXPECT_FALSE(PasswordMatches(paths, "ab \xE5\xBC\xA0"));
-    EXPECT_FALSE(PasswordMatches(paths, "Ab 张😀"));
-    EXPECT_TRUE(PasswordMatches(paths, "Ab 张"))
+    EXPECT_TRUE(Members().HasPassword());
+    EXPECT_FALSE(Members().PasswordMatches("Ab"));
+    EXPECT_FALSE(Members().PasswordMatches("ab \xE5\xBC\xA0"));
+    EXPECT_FALSE(Members().PasswordMatches("Ab 张😀"));
+    EXPECT_TRUE(Members().PasswordMatches("Ab 张"))
         << "the stored value is trimmed like any INI value";
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=\xFF\r\n");
-    EXPECT_FALSE(PasswordMatches(paths, "\xEF\xBF\xBD")) << "an undecodable byte matches nothing";
+    EXPECT_FALSE(Members().PasswordMatches("\xEF\xBF\xBD"))
+        << "an undecodable byte matches nothing";
+    dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=\r\n");
+    EXPECT_FALSE(Members().HasPassword()) << "an empty password is none";
+}
+
+TEST_F(StoreTest, unreadableMemberFile_isNoEmptyOne_andIsNeverWritten) {
+    std::filesystem::create_directory(dir.File("vip.ini"));
+    const Result<MemberFile> read = ReadMemberFile(paths);
+    EXPECT_FALSE(read.ok());
+    EXPECT_FALSE(read.reason().empty());
+    EXPECT_FALSE(MemberFileWriter::Open(paths).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("vip.ini")));
+}
+
+TEST_F(StoreTest, writer_holdsTheMemberFileLock_untilItIsGone) {
+    {
+        Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+        ASSERT_TRUE(writer.ok()) << writer.reason();
+        EXPECT_FALSE(LockFile(paths.memberFileLockPath, std::chrono::milliseconds(0)).ok());
+    }
+    EXPECT_TRUE(LockFile(paths.memberFileLockPath, std::chrono::milliseconds(0)).ok());
+}
+
+TEST_F(StoreTest, writer_seesItsOwnSave) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+    ASSERT_TRUE(writer.ok());
+    const MemberItem points{kPointsKey, "7"};
+    ASSERT_TRUE(writer->Save("8880123", {&points, 1}).ok());
+    EXPECT_EQ(writer->file().Find("8880123").points, "7");
+    EXPECT_EQ(Members().Find("8880123").points, "7");
 }
 
 TEST_F(StoreTest, readHistory_tellsMissingEmptyAndUnreadableApart) {
-    EXPECT_EQ(ReadHistory(paths, "1").state, HistoryState::MissingOrEmpty);
+    EXPECT_EQ(*ReadHistory(paths, "1"), "");
     dir.Put("1.txt", "");
-    EXPECT_EQ(ReadHistory(paths, "1").state, HistoryState::MissingOrEmpty);
+    EXPECT_EQ(*ReadHistory(paths, "1"), "");
     dir.Put("1.txt", kRegular + "+5" + kPoints + " \r\n\xFF\r\n");
-    const History read = ReadHistory(paths, "1");
-    EXPECT_EQ(read.state, HistoryState::Read);
-    EXPECT_EQ(read.text, "老顾客+5积分 \r\n\xEF\xBF\xBD\r\n");
+    EXPECT_EQ(*ReadHistory(paths, "1"), "老顾客+5积分 \r\n\xEF\xBF\xBD\r\n");
     std::filesystem::create_directory(dir.File("2.txt"));  // exists, but cannot be read
-    const History unreadable = ReadHistory(paths, "2");
-    EXPECT_EQ(unreadable.state, HistoryState::Unreadable);
-    EXPECT_FALSE(unreadable.status.reason().empty());
+    const Result<std::string> unreadable = ReadHistory(paths, "2");
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_FALSE(unreadable.reason().empty());
 }
 
 TEST_F(StoreTest, createHistory_replacesWholeFile_andRefusesTextGbkCannotHold) {
@@ -97,18 +154,15 @@ TEST_F(StoreTest, createHistory_replacesWholeFile_andRefusesTextGbkCannotHold) {
 }
 
 TEST_F(StoreTest, appends_missingFileIsSilentNoOp_failureIsReported) {
-    const Append missing = AppendHistoryEntry(paths, "1", "x");
-    EXPECT_FALSE(missing.appended);
-    EXPECT_TRUE(missing.status.ok());
+    EXPECT_EQ(*AppendHistoryEntry(paths, "1", "x"), Appended::NoFile);
     EXPECT_FALSE(dir.Exists("1.txt"));
-    const Append noLedger = AppendLedgerEntry(paths, "x");
-    EXPECT_TRUE(noLedger.status.ok());
+    EXPECT_EQ(*AppendLedgerEntry(paths, "x"), Appended::NoFile);
     EXPECT_FALSE(dir.Exists("账目明细.txt")) << "the ledger is never created";
 
     std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
-    const Append failed = AppendLedgerEntry(paths, "x");
-    EXPECT_FALSE(failed.appended);
-    EXPECT_FALSE(failed.status.ok());
+    const Result<Appended> failed = AppendLedgerEntry(paths, "x");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.reason().empty());
 }
 
 }  // namespace

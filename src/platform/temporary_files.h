@@ -1,0 +1,25 @@
+#pragma once
+
+// The temporary files an atomic write makes beside its target, and the removal of those a
+// killed program left behind.
+
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace keppora {
+
+// ".vip.ini.tmp-<pid>-<counter>" beside "vip.ini": hidden, and named after the process that
+// writes it, so a leftover shows whose it was.
+std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter);
+
+// The process that made a temporary of that name, or 0 for any other name.
+pid_t TemporaryOwner(std::string_view fileName);
+
+// Removes, once per folder and run of the program, the temporaries in the folder whose
+// process no longer runs (or is this one, which has none open between writes). A temporary
+// of a running process is left alone.
+void RemoveLeftoverTemporariesOnce(const std::string& folder);
+
+}  // namespace keppora

@@ -1,0 +1,27 @@
+#pragma once
+
+// The names of every file and folder the program keeps in its data folder, in one place. A
+// card's history file is named after the card, so no card may take one of these names.
+
+#include <array>
+#include <string_view>
+
+namespace keppora {
+
+inline constexpr std::string_view kMemberFileName = "vip.ini";
+inline constexpr std::string_view kLedgerFileName = "账目明细.txt";
+inline constexpr std::string_view kHistoryFileSuffix = ".txt";
+inline constexpr std::string_view kBackupFolderName = "备份";
+// Held while the program runs, so a second copy on the same folder does not start.
+inline constexpr std::string_view kInstanceLockName = ".keppora.lock";
+// Held while the member file is read, changed and written.
+inline constexpr std::string_view kMemberFileLockName = ".vip.ini.lock";
+
+inline constexpr std::array<std::string_view, 5> kKeptNames = {
+    kMemberFileName, kLedgerFileName, kBackupFolderName, kInstanceLockName, kMemberFileLockName};
+
+// Whether the file name is one the program keeps, compared as Windows compares file names:
+// ASCII letters regardless of case.
+bool IsKeptName(std::string_view fileName);
+
+}  // namespace keppora
