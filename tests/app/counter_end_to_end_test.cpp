@@ -1,6 +1,7 @@
 // A day at the counter through the real main window: a sale typed on the keyboard only, a
 // redemption by click, and an enrolment by Enter through the five enrolment boxes.
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,12 @@ class CounterEndToEndTest : public QObject {
         QCOMPARE(QString::fromStdString(messages.calls()[0].text),
                  QStringLiteral("添加积分成功！"));
         QCOMPARE(Find<QLabel>(*window_, role::kPointsBanner)->text(), QStringLiteral("150"));
+        // Assistive technology hears the balance and the time, not fixed words.
+        QAccessibleInterface* banner =
+            QAccessible::queryAccessibleInterface(Find(*window_, role::kPointsBanner));
+        QVERIFY(banner != nullptr);
+        QCOMPARE(banner->text(QAccessible::Name), QStringLiteral("150"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(clock)->text(QAccessible::Name), saleStamp);
         QCOMPARE(cardEntry->text(), QStringLiteral("8880"));
         QVERIFY(cardEntry->hasFocus());
         QCOMPARE(cardEntry->cursorPosition(), 4);

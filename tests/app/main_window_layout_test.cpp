@@ -16,6 +16,7 @@
 #include "app/maker_link.h"
 #include "app/window_test_support.h"
 #include "platform/gui/qt_screen.h"
+#include "platform/roles.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Find;
@@ -141,7 +142,11 @@ class MainWindowLayoutTest : public QObject {
         QCOMPARE(control->property("unitName").toString(), QString::fromUtf8(row.unit));
         QVERIFY(control->isVisible());
         QVERIFY(control->isEnabled());
-        QVERIFY(!control->accessibleName().isEmpty());
+        // Labels whose caption the program changes are heard by their caption; every other
+        // control has a fixed name.
+        const bool captionChanges = role == QLatin1String(keppora::role::kPointsBanner.data()) ||
+                                    role == QLatin1String(keppora::role::kClockLabel.data());
+        QCOMPARE(control->accessibleName().isEmpty(), captionChanges);
         if (row.caption != nullptr) {
             keppora::gui::QtScreen screen(window);
             QCOMPARE(screen.Text(row.role), std::string(row.caption));
