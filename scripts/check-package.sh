@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as a user would get it: lintian, the desktop entry
+# and the AppStream metainfo as shipped, then installs it with apt-get and runs the installed
+# program's --version and --help. Stops at the first failure, with a non-zero exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/package.sh
+bash packaging/install-missing.sh lintian desktop-file-utils appstream
+
+debs=(build/package/keppora_*.deb)
+[ ${#debs[@]} -eq 1 ] || { echo "expected one package, found: ${debs[*]}" >&2; exit 1; }
+deb="$PWD/${debs[0]}"
+version="$(dpkg-deb --field "$deb" Version)"
+
+echo "== lintian $(basename "$deb")"
+lintian --fail-on error "$deb"
+
+# Validate the files inside the package, not their sources.
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$deb" "$unpacked"
+
+echo "== desktop-file-validate keppora.desktop"
+desktop-file-validate "$unpacked/usr/share/applications/keppora.desktop"
+
+echo "== appstreamcli validate --no-net cn.keppora.Keppora.metainfo.xml"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/cn.keppora.Keppora.metainfo.xml"
+
+# --reinstall: a rebuilt package of the same version still replaces the installed one.
+echo "== apt-get install $(basename "$deb")"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install --reinstall -y -q "$deb"
+
+# The installed program must answer each option at once, exit 0 and print the expected text,
+# without a display. The time limit turns a program that opens its window instead into a
+# failure rather than a hang.
+check_option() {
+    local option="$1" expected="$2" output status=0
+    echo "== keppora $option"
+    output="$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/keppora "$option" </dev/null)" \
+        || status=$?
+    echo "$output"
+    if [ "$status" -eq 124 ]; then
+        echo "keppora $option was still running after 30 s" >&2
+        exit 1
+    elif [ "$status" -ne 0 ]; then
+        echo "keppora $option exited with $status" >&2
+        exit 1
+    elif [[ "$output" != *"$expected"* ]]; then
+        echo "keppora $option did not print \"$expected\"" >&2
+        exit 1
+    fi
+}
+
+check_option --version "$version"
+check_option --help --data-dir
+
+echo "The package $(basename "$deb") passed every check."
