@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "app/instance_lock.h"
 
@@ -18,13 +19,15 @@ class InstanceLockTest : public QObject {
     void secondCopy_isRefused_whileTheFirstRuns() {
         QTemporaryDir folder;
         const std::string path = folder.path().toStdString();
-        std::unique_ptr<QLockFile> first = LockDataFolder(path);
-        QVERIFY(first != nullptr);
+        std::optional<keppora::Result<std::unique_ptr<QLockFile>>> first(LockDataFolder(path));
+        QVERIFY(first->ok());
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral(".keppora.lock"))));
-        QVERIFY(LockDataFolder(path) == nullptr);
+        const keppora::Result<std::unique_ptr<QLockFile>> second = LockDataFolder(path);
+        QVERIFY(!second.ok());
+        QCOMPARE(second.reason(), std::string(keppora::app::kAlreadyRunningMessage));
 
         first.reset();
-        QVERIFY(LockDataFolder(path) != nullptr);
+        QVERIFY(LockDataFolder(path).ok());
     }
 
     void lockOfACrashedCopy_isTakenOver() {
@@ -33,15 +36,15 @@ class InstanceLockTest : public QObject {
         const pid_t child = fork();
         if (child == 0) {
             // A copy that takes the lock and dies without letting go of it.
-            const std::unique_ptr<QLockFile> lock = LockDataFolder(path);
-            _exit(lock ? 0 : 1);
+            const keppora::Result<std::unique_ptr<QLockFile>> lock = LockDataFolder(path);
+            _exit(lock.ok() ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QCOMPARE(WEXITSTATUS(status), 0);
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral(".keppora.lock"))));
 
-        QVERIFY(LockDataFolder(path) != nullptr);
+        QVERIFY(LockDataFolder(path).ok());
     }
 };
 

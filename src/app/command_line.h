@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "store/data_folder_choice.h"
+
+namespace keppora::app {
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::Run;
+    std::optional<std::string> dataDir;  // --data-dir
+    QString refusal;                     // why, for Refuse
+};
+
+// Reads the program's arguments (the first is the program itself). Needs no application
+// object, so --help and --version work without a display.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// What --help prints: the options, and which data folder this start would use and why.
+QString HelpText(const DataFolderChoice& folder);
+
+// What --version prints.
+QString VersionText();
+
+}  // namespace keppora::app

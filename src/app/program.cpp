@@ -1,0 +1,104 @@
+#include "app/program.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <cstdio>
+
+#include "app/app_setup.h"
+#include "app/command_line.h"
+#include "app/instance_lock.h"
+#include "app/main_window.h"
+#include "counter/add_points.h"
+#include "counter/enrol_member.h"
+#include "counter/look_up_card.h"
+#include "counter/redeem_points.h"
+#include "platform/files.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/qt_text.h"
+#include "platform/screen.h"
+
+namespace keppora::app {
+namespace {
+
+constexpr int kCannotStart = 1;
+constexpr int kWrongCommandLine = 2;
+
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// ~/.local/share/Keppora on Linux.
+std::string UserDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+}
+
+// Tells of a failure to start where the person starting the program looks: the terminal and,
+// since the desktop menu has none, a message box.
+int CannotStart(const std::string& reason) {
+    Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
+    gui::MessageBox(reason, kMessageOkWarning, "提示");
+    return kCannotStart;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("Keppora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KEPPORA_VERSION));
+
+    const CommandLine command = ParseCommandLine(ArgumentsOf(argc, argv));
+    const DataFolderChoice folder =
+        PickDataFolder(command.dataDir, RunDirectory(), UserDataFolder());
+    switch (command.action) {
+        case CommandLine::Action::ShowHelp:
+            Print(stdout, HelpText(folder));
+            return 0;
+        case CommandLine::Action::ShowVersion:
+            Print(stdout, VersionText());
+            return 0;
+        case CommandLine::Action::Refuse:
+            Print(
+                stderr,
+                QStringLiteral("keppora：%1\n用 keppora --help 查看用法。\n").arg(command.refusal));
+            return kWrongCommandLine;
+        case CommandLine::Action::Run:
+            break;
+    }
+    // A folder named on the command line that is not there is a wrong command line: nothing
+    // starts. The user's own folder is made when missing.
+    if (folder.source == DataFolderSource::Given) {
+        if (Status ready = PrepareDataFolder(folder); !ready.ok()) {
+            Print(stderr, gui::ToQString("keppora：" + ready.reason() + "\n"));
+            return kWrongCommandLine;
+        }
+    }
+
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    if (Status ready = PrepareDataFolder(folder); !ready.ok()) {
+        return CannotStart(ready.reason());
+    }
+    const Result<std::unique_ptr<QLockFile>> running = LockDataFolder(folder.path);
+    if (!running.ok()) {
+        return CannotStart(running.reason());
+    }
+
+    MainWindow window(folder.path, {&LookUpCard, &AddPoints, &RedeemPoints, &EnrolMember});
+    if (!window.StartUp()) {
+        return 0;  // the dialog was closed: end at once, showing and writing nothing
+    }
+    return QApplication::exec();  // until MainWindow is closed
+}
+
+}  // namespace keppora::app
