@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/package.sh
-bash packaging/install-missing.sh lintian desktop-file-utils appstream
+bash scripts/install-missing.sh lintian desktop-file-utils appstream
 
 debs=(build/package/keppora_*.deb)
 [ ${#debs[@]} -eq 1 ] || { echo "expected one package, found: ${debs[*]}" >&2; exit 1; }

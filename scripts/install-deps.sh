@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Keppora need, if missing; with
-# --tests also those the tests and benchmarks need.
+# --tests also those the tests, the benchmarks and the package check need.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
     cmake ninja-build g++                # build tools
@@ -15,18 +16,4 @@ if [ "${1:-}" = "--tests" ]; then
         libgtest-dev libbenchmark-dev    # logic tests and benchmarks (Qt Test comes with Qt)
     )
 fi
-
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-echo "Installing: ${missing[*]}"
-"${apt[@]}" update -q
-"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
+bash scripts/install-missing.sh "${packages[@]}"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 # dpkg-shlibdeps (dpkg-dev) and file find the libraries the program links; strip is binutils.
-bash packaging/install-missing.sh dpkg-dev file binutils
+bash scripts/install-missing.sh dpkg-dev file binutils
 
 # Debian's own compiler and linker flags, with every hardening feature.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

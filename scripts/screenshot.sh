@@ -1,25 +1,13 @@
 #!/usr/bin/env bash
-# Starts Keppora on a virtual X display with a throwaway member file (password 1234), tries a
-# wrong password, signs in, and saves PNGs of the password dialog, the wrong-password message
-# and the main window into the folder given (default shots/).
+# Starts Keppora on a virtual X display in a throwaway data folder and saves PNGs of what a
+# shop sees into the folder given (default shots/): the first start, which sets the password
+# 1234; then, at the next start, a wrong password, the sign-in dialog and the main window.
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-shots}")"
 
-packages=(xvfb xauth imagemagick xdotool fonts-noto-cjk)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-missing.sh xvfb xauth imagemagick xdotool fonts-noto-cjk
 
 binary="${KEPPORA_BINARY:-}"
 if [ -z "$binary" ]; then
@@ -28,23 +16,35 @@ if [ -z "$binary" ]; then
     cmake --build --preset release --target keppora
     binary=build/release/src/keppora
 fi
+binary="$(realpath "$binary")"
 
-# The program keeps its files beside itself, so it runs as a copy in a folder of its own.
-run_dir="$(mktemp -d)"
-trap 'rm -rf "$run_dir"' EXIT
-cp "$binary" "$run_dir/keppora"
-printf '[999999]\r\n\xC3\xDC\xC2\xEB=1234\r\n' >"$run_dir/vip.ini"  # 密码 in GBK
+data_dir="$(mktemp -d)"
+trap 'rm -rf "$data_dir"' EXIT
 mkdir -p "$out"
 
-export run_dir out
+export binary data_dir out
 xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "saved $out/$2"; }
     find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 
-    "$run_dir/keppora" &
+    # The first start: no member file yet.
+    "$binary" --data-dir "$data_dir" &
     program=$!
     trap "kill $program 2>/dev/null || true" EXIT
+    setup=$(find_window "^设置管理密码$")
+    xdotool windowfocus --sync "$setup"
+    xdotool type --delay 50 "1234"
+    xdotool key Tab
+    xdotool type --delay 50 "1234"
+    shoot "$setup" first-start.png
+    xdotool key Return
+    find_window "^Keppora$" >/dev/null
+    kill $program
+    wait $program 2>/dev/null || true
 
+    # The next start asks for the password.
+    "$binary" --data-dir "$data_dir" &
+    program=$!
     dialog=$(find_window "^请输入管理密码$")
     xdotool windowfocus --sync "$dialog"
     xdotool type --delay 50 "12"

@@ -6,11 +6,13 @@
 
 #include "app/maker_link.h"
 #include "app/password_dialog.h"
+#include "app/setup_password_dialog.h"
 #include "platform/clock.h"
 #include "platform/gui/edit_boxes.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/windows.h"
 #include "platform/roles.h"
+#include "store/member_file.h"
 #include "ui_main_window.h"
 
 // The icon lives in a static library's resources, which the linker keeps only when asked for.
@@ -60,9 +62,9 @@ Control& Find(QWidget& window, std::string_view role) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::string runDirectory, CounterOperations operations)
+MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
     : ui_(std::make_unique<Ui::MainWindow>()),
-      runDirectory_(std::move(runDirectory)),
+      dataFolder_(std::move(dataFolder)),
       operations_(std::move(operations)),
       screen_(*this),
       clockTimer_(this) {
@@ -110,7 +112,13 @@ void MainWindow::Run(CounterOperation CounterOperations::*operation) {
 }
 
 bool MainWindow::StartUp() {
-    paths_ = MakeStorePaths(runDirectory_);
+    paths_ = MakeStorePaths(dataFolder_);
+    // A member file that cannot be read goes to the sign-in, which tells why at every try.
+    const Result<MemberFile> members = ReadMemberFile(paths_);
+    if (members.ok() && !members->HasPassword()) {
+        SetupPasswordDialog dialog(paths_, [this] { show(); });
+        return gui::LoadWindow(dialog);
+    }
     PasswordDialog dialog(paths_, [this] { show(); });
     return gui::LoadWindow(dialog);
 }

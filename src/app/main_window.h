@@ -22,12 +22,13 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    MainWindow(std::string runDirectory, CounterOperations operations);
+    MainWindow(std::string dataFolder, CounterOperations operations);
     ~MainWindow() override;
 
-    // The window's created step: forms the member file's path once and asks for the password in
-    // a modal dialog. True once a right password has shown the window; false when the dialog
-    // was closed otherwise: the program is then to end at once, with nothing shown or written.
+    // The window's created step: forms the store's paths once and asks for the password in a
+    // modal dialog, or, when the member file holds none yet, has one set. True once the window
+    // is shown; false when the dialog was closed otherwise: the program is then to end at
+    // once, with nothing shown or written.
     bool StartUp();
 
     // ClockTimer's tick: ClockLabel shows the current time.
@@ -38,7 +39,7 @@ class MainWindow final : public QWidget {
     void Run(CounterOperation CounterOperations::*operation);
 
     std::unique_ptr<Ui::MainWindow> ui_;
-    std::string runDirectory_;
+    std::string dataFolder_;
     CounterOperations operations_;
     StorePaths paths_;
     gui::QtScreen screen_;

@@ -110,6 +110,17 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
     return ReplaceFileAtomically(path, bytes);
 }
 
+Status CreateFileIfMissing(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return errno == EEXIST ? Status::Ok() : Status::Fail(CannotWrite(path, errno));
+    }
+    const bool synced = fsync(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    return synced ? Status::Ok() : Status::Fail(CannotWrite(path, error));
+}
+
 File::File(OpenState state, int descriptor, std::string path, std::string reason)
     : state_(state), descriptor_(descriptor), path_(std::move(path)), reason_(std::move(reason)) {}
 

@@ -25,6 +25,9 @@ Result<FileContent> ReadWholeFile(const std::string& path);
 // old file is untouched.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Makes an empty file where there is none; a file already there is left as it is.
+Status CreateFileIfMissing(const std::string& path);
+
 enum class OpenState { Opened, Missing, Failed };
 
 // An existing file opened for appending; closed when it goes out of scope.

@@ -54,4 +54,10 @@ inline constexpr std::string_view kMakerLink = "makerLink";
 inline constexpr std::string_view kPasswordBox = "passwordBox";
 inline constexpr std::string_view kSignInButton = "signInButton";
 
+// First-start dialog, which sets the administrator password
+inline constexpr std::string_view kDataFolderLabel = "dataFolderLabel";
+inline constexpr std::string_view kNewPasswordBox = "newPasswordBox";
+inline constexpr std::string_view kRepeatPasswordBox = "repeatPasswordBox";
+inline constexpr std::string_view kSetPasswordButton = "setPasswordButton";
+
 }  // namespace keppora::role

@@ -35,7 +35,8 @@ bool MemberFile::HasPassword() const {
 
 bool MemberFile::PasswordMatches(std::string_view typed) const {
     const GbkEncoding typedBytes = EncodeGbk(typed);
-    return typedBytes.ok() && StoredPasswordBytes(content_.bytes) == typedBytes.bytes;
+    const std::string stored = StoredPasswordBytes(content_.bytes);
+    return typedBytes.ok() && !stored.empty() && stored == typedBytes.bytes;
 }
 
 Result<MemberFile> ReadMemberFile(const StorePaths& paths) {

@@ -42,7 +42,8 @@ class MemberFile {
     bool HasPassword() const;
 
     // Whether the typed text is the administrator password: its GBK bytes equal the stored
-    // bytes exactly. Text that GBK cannot hold never matches.
+    // bytes exactly. Text that GBK cannot hold never matches, and with no password stored
+    // nothing does: the empty password never signs in.
     bool PasswordMatches(std::string_view typed) const;
 
   private:

@@ -58,10 +58,13 @@ class SignInTest : public QObject {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("signsIn");
 
-        QTest::newRow("no member file, nothing typed") << QByteArray() << "" << true;
+        // The empty password never signs in: a folder without a password gets the first-start
+        // dialog instead, and a password removed while the dialog is open keeps everyone out.
+        QTest::newRow("no member file, nothing typed") << QByteArray() << "" << false;
         QTest::newRow("no member file, text typed") << QByteArray() << "abc" << false;
-        QTest::newRow("no password item") << AdminSection("x=1\r\n") << "" << true;
-        QTest::newRow("empty password item") << AdminSection("\xC3\xDC\xC2\xEB=\r\n") << "" << true;
+        QTest::newRow("no password item") << AdminSection("x=1\r\n") << "" << false;
+        QTest::newRow("empty password item")
+            << AdminSection("\xC3\xDC\xC2\xEB=\r\n") << "" << false;
         QTest::newRow("the password") << kPasswordAbc << "abc" << true;
         QTest::newRow("nothing typed") << kPasswordAbc << "" << false;
         QTest::newRow("other letter case") << kPasswordAbc << "ABC" << false;
@@ -182,13 +185,15 @@ class SignInTest : public QObject {
     void enterKey_signsNobodyIn() {
         QFETCH(QString, target);
         QFETCH(int, key);
-        // No member file and an empty box: a click would sign in, so any press would show.
+        // The right password is typed: a click would sign in, so any press would show.
         QTemporaryDir folder;
+        keppora::testing::WriteMemberFile(folder.path(), kPasswordAbc);
         MessageRecorder messages;
         bool signedIn = false;
         PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
                               [&] { signedIn = true; });
         dialog.show();
+        Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("abc"));
         QWidget* control = dialog.findChild<QWidget*>(target);
         control->setFocus();
 
@@ -211,7 +216,8 @@ class SignInTest : public QObject {
 
     void startUp_dialogClosedOtherwise_endsWithoutShowingAnything() {
         QFETCH(std::function<void(QDialog&)>, closeDialog);
-        QTemporaryDir folder;  // no member file: an empty password would sign in
+        QTemporaryDir folder;
+        keppora::testing::WriteMemberFile(folder.path(), kPasswordAbc);
         keppora::testing::OperationLog log;
         MainWindow window(folder.path().toStdString(), RecordingOperations(log));
         ShowWatcher watcher(window);
@@ -228,7 +234,9 @@ class SignInTest : public QObject {
         QVERIFY(dialogClosed);
         QVERIFY(!signedIn);
         QCOMPARE(watcher.shows, 0);
-        QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("vip.ini")});
     }
 
     void startUp_rightPassword_showsWindowThenRemovesDialog() {

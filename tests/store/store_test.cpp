@@ -88,7 +88,7 @@ TEST_F(StoreTest, enrolled_meansANameOrPoints) {
 }
 
 TEST_F(StoreTest, password_isComparedByExactBytes) {
-    EXPECT_TRUE(Members().PasswordMatches("")) << "no member file: the empty password";
+    EXPECT_FALSE(Members().PasswordMatches("")) << "the empty password never signs in";
     EXPECT_FALSE(Members().HasPassword());
     EXPECT_FALSE(Members().PasswordMatches("x"));
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=Ab \xD5\xC5\r\n");
@@ -103,6 +103,7 @@ TEST_F(StoreTest, password_isComparedByExactBytes) {
         << "an undecodable byte matches nothing";
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=\r\n");
     EXPECT_FALSE(Members().HasPassword()) << "an empty password is none";
+    EXPECT_FALSE(Members().PasswordMatches(""));
 }
 
 TEST_F(StoreTest, unreadableMemberFile_isNoEmptyOne_andIsNeverWritten) {
