@@ -308,6 +308,35 @@ std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
     return values;
 }
 
+void ForEachIniSection(std::string_view content, const IniVisitor& visitor) {
+    bool inSection = false;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            inSection = true;
+            visitor.section(parsed.name);
+        } else if (parsed.kind == LineKind::Key && inSection) {
+            visitor.item(parsed.name, StripQuotes(parsed.value));
+        }
+        pos = line.next;
+    }
+}
+
+bool SameIniName(std::string_view a, std::string_view b) {
+    return NamesEqual(Trim(a), Trim(b));
+}
+
+std::string IniNameKey(std::string_view name) {
+    name = Trim(name);
+    std::string key(name);
+    for (std::size_t i = 0; i < key.size(); i += CharLength(key, i)) {
+        key[i] = FoldAscii(key[i]);  // a lead byte is no ASCII letter; its trail byte is skipped
+    }
+    return key;
+}
+
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
     for (const std::string_view text : {section, key, value}) {
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {

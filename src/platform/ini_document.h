@@ -5,6 +5,7 @@
 // trail byte that looks like '[', ']', '=', ';' or an ASCII letter is never syntax and is
 // never case-folded. Section and key names match with ASCII letters case-insensitive.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,25 @@ std::optional<std::string> FindIniValue(std::string_view content, std::string_vi
 std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
                                                       std::string_view section,
                                                       std::span<const std::string_view> keys);
+
+// Walks the content in file order: `section` for every section header, with its name, then
+// `item` for each of its key lines, with the key and the value as FindIniValue would give
+// them (trimmed, one pair of quotes off). Names and values are views into the content. Lines
+// before the first section are skipped. Duplicate sections and keys are all passed on; the
+// reader sees only the first of each.
+struct IniVisitor {
+    std::function<void(std::string_view name)> section;
+    std::function<void(std::string_view key, std::string_view value)> item;
+};
+void ForEachIniSection(std::string_view content, const IniVisitor& visitor);
+
+// Whether two section or key names are the same name, as the reader compares them: ASCII
+// letters regardless of case, a two-byte GBK character exactly.
+bool SameIniName(std::string_view a, std::string_view b);
+
+// The name as the reader tells names apart: the same text for two names exactly when
+// SameIniName says they are the same. For sets and maps of names.
+std::string IniNameKey(std::string_view name);
 
 // Refuses names and values that would break the file's line structure: CR, LF or NUL
 // anywhere, or ']' in a section name.
