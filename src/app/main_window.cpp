@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,9 @@ MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
     ui_->makerLink->setText(MakerLinkHtml());
     ui_->makerLink->setAccessibleName(MakerLinkCaption());
     ui_->cardEntryBox->setFocus();
+    ui_->cardEntryBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->cardEntryBox, &QWidget::customContextMenuRequested, this,
+            &MainWindow::ShowCardEntryMenu);
     WireEvents();
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
@@ -90,19 +94,47 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::WireEvents() {
     for (const EnterKeyStep& step : kEnterKeySteps) {
-        enterKeys_.Watch(Find<QWidget>(*this, step.box), [this, step] {
-            if (step.operation != nullptr) {
-                Run(step.operation);
-            }
-            if (!step.focusAfter.empty()) {
-                screen_.SetFocus(step.focusAfter);
-            }
-        });
+        enterKeys_.Watch(Find<QWidget>(*this, step.box), [this, step] { PressEnterIn(step.box); });
     }
     for (const ButtonStep& step : kButtonSteps) {
         connect(&Find<QPushButton>(*this, step.button), &QPushButton::clicked, this,
                 [this, step] { Run(step.operation); });
     }
+}
+
+void MainWindow::PressEnterIn(std::string_view box) {
+    for (const EnterKeyStep& step : kEnterKeySteps) {
+        if (step.box != box) {
+            continue;
+        }
+        if (step.operation != nullptr) {
+            Run(step.operation);
+        }
+        if (!step.focusAfter.empty()) {
+            screen_.SetFocus(step.focusAfter);
+        }
+    }
+}
+
+void MainWindow::AddCommand(const QString& menuText, const QKeySequence& key,
+                            std::function<void()> run) {
+    auto* action = new QAction(menuText, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, std::move(run));
+    addAction(action);
+    if (!menuText.isEmpty()) {
+        cardEntryCommands_.append(action);
+    }
+}
+
+void MainWindow::ShowCardEntryMenu(const QPoint& position) {
+    std::unique_ptr<QMenu> menu(ui_->cardEntryBox->createStandardContextMenu());
+    if (!cardEntryCommands_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(cardEntryCommands_);
+    }
+    menu->exec(ui_->cardEntryBox->mapToGlobal(position));
 }
 
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {

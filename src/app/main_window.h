@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QAction>
+#include <QKeySequence>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/counter_operations.h"
 #include "app/enter_key_filter.h"
@@ -34,9 +39,19 @@ class MainWindow final : public QWidget {
     // ClockTimer's tick: ClockLabel shows the current time.
     void UpdateClock();
 
+    // A command beyond the counter's buttons: run by its key anywhere in the window and, when
+    // it has a menu text, from CardEntryBox's right-click menu too, below the box's own items.
+    void AddCommand(const QString& menuText, const QKeySequence& key, std::function<void()> run);
+
+    // Does what Enter in the box does: its operation, if any, then the focus move, if any.
+    void PressEnterIn(std::string_view box);
+
+    const StorePaths& paths() const { return paths_; }
+
   private:
     void WireEvents();
     void Run(CounterOperation CounterOperations::*operation);
+    void ShowCardEntryMenu(const QPoint& position);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::string dataFolder_;
@@ -44,6 +59,7 @@ class MainWindow final : public QWidget {
     StorePaths paths_;
     gui::QtScreen screen_;
     EnterKeyFilter enterKeys_;
+    QList<QAction*> cardEntryCommands_;
     QTimer clockTimer_;
 };
 
