@@ -30,6 +30,7 @@ class QuietScreen : public Screen {
         controls_[std::string(role)] += text;
     }
     void MessageBox(std::string_view, int, std::string_view) override {}
+    bool Ask(std::string_view, std::string_view) override { return false; }
 
   private:
     std::map<std::string, std::string, std::less<>> controls_;
@@ -45,25 +46,25 @@ std::string PreparedCard(const StorePaths& paths, int cards) {
 
 void LookUpCardBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    const StorePaths& paths = RunDirectoryWith(cards);
+    Counter counter(RunDirectoryWith(cards));
     QuietScreen screen;
-    screen.SetText(role::kCardEntryBox, PreparedCard(paths, cards));
+    screen.SetText(role::kCardEntryBox, PreparedCard(counter.paths, cards));
     for (auto _ : state) {
-        LookUpCard(screen, paths);
+        LookUpCard(screen, counter);
     }
 }
 
 void AddPointsBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    const StorePaths& paths = RunDirectoryWith(cards);
-    const std::string card = PreparedCard(paths, cards);
+    Counter counter(RunDirectoryWith(cards));
+    const std::string card = PreparedCard(counter.paths, cards);
     QuietScreen screen;
     screen.SetText(role::kCardEntryBox, card);
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     for (auto _ : state) {
         screen.SetText(role::kCardEntryBox, card);  // the addition resets it to the prefix
         screen.SetText(role::kPointsToAddBox, "1");
-        AddPoints(screen, paths);
+        AddPoints(screen, counter);
     }
 }
 

@@ -2,14 +2,14 @@
 
 #include <functional>
 
+#include "counter/counter.h"
 #include "platform/screen.h"
-#include "store/store_paths.h"
 
 namespace keppora::app {
 
-// One thing a cashier does to a card, run on the main window's controls and the member store.
-// An empty operation does nothing.
-using CounterOperation = std::function<void(Screen&, const StorePaths&)>;
+// One thing a cashier does to a card, run on the main window's controls and the counter's
+// store. An empty operation does nothing.
+using CounterOperation = std::function<void(Screen&, Counter&)>;
 
 // What the main window's buttons and Enter keys run.
 struct CounterOperations {
@@ -17,6 +17,10 @@ struct CounterOperations {
     CounterOperation addPoints;
     CounterOperation redeemPoints;
     CounterOperation enrolMember;
+    CounterOperation undoLastEntry;
 };
+
+// The operations of the counter itself; tests may wire others.
+CounterOperations TheCounterOperations();
 
 }  // namespace keppora::app

@@ -83,6 +83,9 @@ MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
     connect(ui_->cardEntryBox, &QWidget::customContextMenuRequested, this,
             &MainWindow::ShowCardEntryMenu);
     WireEvents();
+    // F8: Ctrl+Z stays the edit boxes' own undo of typing.
+    AddCommand(QStringLiteral("撤销上一笔…"), QKeySequence(Qt::Key_F8),
+               [this] { Run(&CounterOperations::undoLastEntry); });
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
     clockTimer_.setProperty("unitName", QStringLiteral("时钟1"));
@@ -139,19 +142,19 @@ void MainWindow::ShowCardEntryMenu(const QPoint& position) {
 
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {
     if (const CounterOperation& run = operations_.*operation) {
-        run(screen_, paths_);
+        run(screen_, counter_);
     }
 }
 
 bool MainWindow::StartUp() {
-    paths_ = MakeStorePaths(dataFolder_);
+    counter_.paths = MakeStorePaths(dataFolder_);
     // A member file that cannot be read goes to the sign-in, which tells why at every try.
-    const Result<MemberFile> members = ReadMemberFile(paths_);
+    const Result<MemberFile> members = ReadMemberFile(counter_.paths);
     if (members.ok() && !members->HasPassword()) {
-        SetupPasswordDialog dialog(paths_, [this] { show(); });
+        SetupPasswordDialog dialog(counter_.paths, [this] { show(); });
         return gui::LoadWindow(dialog);
     }
-    PasswordDialog dialog(paths_, [this] { show(); });
+    PasswordDialog dialog(counter_.paths, [this] { show(); });
     return gui::LoadWindow(dialog);
 }
 

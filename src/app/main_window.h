@@ -12,6 +12,7 @@
 
 #include "app/counter_operations.h"
 #include "app/enter_key_filter.h"
+#include "counter/counter.h"
 #include "platform/gui/qt_screen.h"
 #include "store/store_paths.h"
 
@@ -46,7 +47,7 @@ class MainWindow final : public QWidget {
     // Does what Enter in the box does: its operation, if any, then the focus move, if any.
     void PressEnterIn(std::string_view box);
 
-    const StorePaths& paths() const { return paths_; }
+    const StorePaths& paths() const { return counter_.paths; }
 
   private:
     void WireEvents();
@@ -56,7 +57,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<Ui::MainWindow> ui_;
     std::string dataFolder_;
     CounterOperations operations_;
-    StorePaths paths_;
+    Counter counter_;
     gui::QtScreen screen_;
     EnterKeyFilter enterKeys_;
     QList<QAction*> cardEntryCommands_;

@@ -7,12 +7,9 @@
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
+#include "app/counter_operations.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
-#include "counter/add_points.h"
-#include "counter/enrol_member.h"
-#include "counter/look_up_card.h"
-#include "counter/redeem_points.h"
 #include "platform/files.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
@@ -94,7 +91,7 @@ int RunProgram(int argc, char* argv[]) {
         return CannotStart(running.reason());
     }
 
-    MainWindow window(folder.path, {&LookUpCard, &AddPoints, &RedeemPoints, &EnrolMember});
+    MainWindow window(folder.path, TheCounterOperations());
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }

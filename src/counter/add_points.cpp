@@ -12,7 +12,7 @@
 
 namespace keppora {
 
-void AddPoints(Screen& screen, const StorePaths& paths) {
+void AddPoints(Screen& screen, Counter& counter) {
     const std::string points = screen.Text(role::kPointsToAddBox);
     if (points.empty()) {
         Refuse(screen, "貌似你什么也没填写哦~");
@@ -33,15 +33,21 @@ void AddPoints(Screen& screen, const StorePaths& paths) {
     }
     const std::optional<std::string> total =
         TotalText(screen, static_cast<double>(*current) + added.value);
-    if (!total || !StoreTotal(screen, paths, *card, *total)) {
+    if (!total) {
         return;
     }
+    const std::optional<StoredTotal> stored = StoreTotal(screen, counter, *card, *total);
+    if (!stored) {
+        return;
+    }
+    NoteLastEntry(screen, counter, EntryKind::Addition, *card, points, added.value, *stored);
 
     // Both records are on disk before the cashier hears of the sale, so a crash while the
     // message is open loses nothing. One message then tells the whole outcome.
     const std::string stamp = screen.Text(role::kClockLabel);
-    const Status history = AppendHistoryEntry(paths, *card, AddPointsEntry(points, stamp)).status();
-    const Status ledger = AppendLedgerEntry(paths, LedgerEntry(points, stamp)).status();
+    const Status history =
+        AppendHistoryEntry(counter.paths, *card, AddPointsEntry(points, stamp)).status();
+    const Status ledger = AppendLedgerEntry(counter.paths, LedgerEntry(points, stamp)).status();
     if (!ReportRecordFailures(screen, "积分已经加上", {&history, &ledger})) {
         screen.MessageBox("添加积分成功！", kMessageOk, "成功");
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "counter/counter.h"
 #include "platform/screen.h"
-#include "store/store_paths.h"
 
 namespace keppora {
 
 // Adds PointsToAddBox's points to the looked-up card's total, records the addition in the
 // card's history and the ledger, and readies the window for the next card.
-void AddPoints(Screen& screen, const StorePaths& paths);
+void AddPoints(Screen& screen, Counter& counter);
 
 }  // namespace keppora

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "counter/back_up_first.h"
 #include "counter/counter_messages.h"
 #include "platform/roles.h"
 #include "platform/text.h"
@@ -31,8 +32,8 @@ Status CheckStorable(const Enrolment& enrolment) {
 
 // Saves the member's items in one write, unless the card is taken. Tells the cashier and
 // returns false otherwise.
-bool SaveMember(Screen& screen, const StorePaths& paths, const Enrolment& enrolment) {
-    Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+bool SaveMember(Screen& screen, Counter& counter, const Enrolment& enrolment) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
         ReportUnreadableMemberFile(screen, writer.status());
         return false;
@@ -46,6 +47,7 @@ bool SaveMember(Screen& screen, const StorePaths& paths, const Enrolment& enrolm
         {kPhoneKey, enrolment.phone},
         {kPointsKey, enrolment.openingPoints},
     }};
+    BackUpFirst(screen, counter);
     if (Status saved = writer->Save(enrolment.card, items); !saved.ok()) {
         ReportSaveFailure(screen, saved);
         return false;
@@ -55,7 +57,7 @@ bool SaveMember(Screen& screen, const StorePaths& paths, const Enrolment& enrolm
 
 }  // namespace
 
-void EnrolMember(Screen& screen, const StorePaths& paths) {
+void EnrolMember(Screen& screen, Counter& counter) {
     const Enrolment enrolment{
         screen.Text(role::kNewCardBox),   screen.Text(role::kNewNameBox),
         screen.Text(role::kNewPhoneBox),  screen.Text(role::kOpeningPointsBox),
@@ -77,12 +79,13 @@ void EnrolMember(Screen& screen, const StorePaths& paths) {
         Refuse(screen, storable.reason());
         return;
     }
-    if (!SaveMember(screen, paths, enrolment)) {
+    if (!SaveMember(screen, counter, enrolment)) {
         return;
     }
     // The remark and the enrolment entry go into the new history file in one write.
-    const Status history = CreateHistory(
-        paths, enrolment.card, enrolment.remark + EnrolmentEntry(enrolment.openingPoints) + "\r\n");
+    const Status history =
+        CreateHistory(counter.paths, enrolment.card,
+                      enrolment.remark + EnrolmentEntry(enrolment.openingPoints) + "\r\n");
     if (!ReportRecordFailures(screen, "会员已经添加", {&history})) {
         screen.MessageBox("添加会员成功！", kMessageOk, "成功");
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "counter/back_up_first.h"
 #include "counter/counter_messages.h"
 #include "platform/roles.h"
 #include "store/card_number.h"
@@ -11,18 +12,18 @@
 
 namespace keppora {
 
-void LookUpCard(Screen& screen, const StorePaths& paths) {
+void LookUpCard(Screen& screen, Counter& counter) {
     const std::string card = screen.Text(role::kCardEntryBox);
 
     // Read once, before anything changes on screen: an unreadable member file shows nothing.
-    const Result<MemberFile> members = ReadMemberFile(paths);
+    const Result<MemberFile> members = ReadMemberFile(counter.paths);
     if (!members.ok()) {
         ReportUnreadableMemberFile(screen, members.status());
         return;
     }
 
     // The history is shown before any test, so even a refused look-up clears the old one.
-    const Result<std::string> history = ReadHistory(paths, card);
+    const Result<std::string> history = ReadHistory(counter.paths, card);
     screen.SetText(role::kHistoryBox, history.ok() ? *history : std::string());
 
     if (card.empty() || card == kCardPrefix) {
@@ -46,7 +47,9 @@ void LookUpCard(Screen& screen, const StorePaths& paths) {
         screen.MessageBox("无法读取这张卡的备注：" + history.reason(), kMessageOk, kErrorTitle);
     } else if (history->empty()) {
         // Shown from the card's next look-up on.
-        if (Status created = CreateHistory(paths, card, kPlaceholderRemark); !created.ok()) {
+        BackUpFirst(screen, counter);
+        if (Status created = CreateHistory(counter.paths, card, kPlaceholderRemark);
+            !created.ok()) {
             ReportSaveFailure(screen, created);
         }
     }

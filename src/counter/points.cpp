@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "counter/back_up_first.h"
 #include "counter/counter_messages.h"
 #include "platform/numbers.h"
 #include "platform/roles.h"
@@ -44,26 +45,39 @@ std::optional<std::string> TotalText(Screen& screen, double total) {
     return ToText(total);
 }
 
-bool StoreTotal(Screen& screen, const StorePaths& paths, std::string_view card,
-                std::string_view total) {
-    Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
+std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::string_view card,
+                                      std::string_view total) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
         ReportUnreadableMemberFile(screen, writer.status());
-        return false;
+        return std::nullopt;
     }
-    if (writer->file().Find(card).points != screen.Text(role::kPointsBanner)) {
+    StoredTotal stored{writer->file().Find(card).points, {}};
+    if (stored.before != screen.Text(role::kPointsBanner)) {
         Refuse(screen, kPointsChangedMessage);
-        return false;
+        return std::nullopt;
     }
+    BackUpFirst(screen, counter);
     const MemberItem points{kPointsKey, total};
     if (Status saved = writer->Save(card, {&points, 1}); !saved.ok()) {
         ReportSaveFailure(screen, saved);
-        return false;
+        return std::nullopt;
     }
-    const std::string stored = writer->file().Find(card).points;
-    screen.SetText(role::kPointsBanner, stored);
-    screen.SetText(role::kCurrentPointsBox, stored);
-    return true;
+    stored.after = writer->file().Find(card).points;
+    screen.SetText(role::kPointsBanner, stored.after);
+    screen.SetText(role::kCurrentPointsBox, stored.after);
+    return stored;
+}
+
+void NoteLastEntry(Screen& screen, Counter& counter, EntryKind kind, std::string_view card,
+                   std::string_view pointsText, std::int32_t points, const StoredTotal& total) {
+    counter.lastEntry = LastEntry{kind,
+                                  std::string(card),
+                                  screen.Text(role::kNameBox),
+                                  std::string(pointsText),
+                                  points,
+                                  total.before,
+                                  total.after};
 }
 
 }  // namespace keppora

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "counter/counter.h"
 #include "platform/screen.h"
-#include "store/store_paths.h"
 
 namespace keppora {
 
@@ -30,11 +30,20 @@ std::optional<std::int32_t> CurrentTotal(Screen& screen);
 // The new total as stored text, or nothing (after telling the cashier) when it does not fit.
 std::optional<std::string> TotalText(Screen& screen, double total);
 
+struct StoredTotal {
+    std::string before;  // 积分 as it was stored
+    std::string after;   // 积分 as it is stored now
+};
+
 // Stores the new total, when the card's stored points are still what PointsBanner shows
-// (another program or counter may have changed them since the look-up), and shows what the
-// member file then holds in both points displays. Otherwise tells the cashier why and returns
-// false, having written nothing.
-bool StoreTotal(Screen& screen, const StorePaths& paths, std::string_view card,
-                std::string_view total);
+// (another program or counter may have changed them since the look-up), after the day's
+// backup, and shows what the member file then holds in both points displays. Otherwise tells
+// the cashier why and gives nothing, having written nothing.
+std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::string_view card,
+                                      std::string_view total);
+
+// Notes a completed addition or redemption as the one the cashier may take back.
+void NoteLastEntry(Screen& screen, Counter& counter, EntryKind kind, std::string_view card,
+                   std::string_view pointsText, std::int32_t points, const StoredTotal& total);
 
 }  // namespace keppora

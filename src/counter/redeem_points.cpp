@@ -12,7 +12,7 @@
 
 namespace keppora {
 
-void RedeemPoints(Screen& screen, const StorePaths& paths) {
+void RedeemPoints(Screen& screen, Counter& counter) {
     const std::optional<std::string> card = CardOnScreen(screen, "卡号都没填，怎么兑换！");
     if (!card) {
         return;
@@ -42,12 +42,17 @@ void RedeemPoints(Screen& screen, const StorePaths& paths) {
     }
     const std::optional<std::string> total =
         TotalText(screen, static_cast<double>(*current) - cost.value);
-    if (!total || !StoreTotal(screen, paths, *card, *total)) {
+    if (!total) {
         return;
     }
+    const std::optional<StoredTotal> stored = StoreTotal(screen, counter, *card, *total);
+    if (!stored) {
+        return;
+    }
+    NoteLastEntry(screen, counter, EntryKind::Redemption, *card, required, cost.value, *stored);
 
     const Status history =
-        AppendHistoryEntry(paths, *card,
+        AppendHistoryEntry(counter.paths, *card,
                            RedemptionEntry(required, item, screen.Text(role::kClockLabel)))
             .status();
     if (!ReportRecordFailures(screen, "积分已经兑换", {&history})) {

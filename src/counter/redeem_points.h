@@ -1,12 +1,12 @@
 #pragma once
 
+#include "counter/counter.h"
 #include "platform/screen.h"
-#include "store/store_paths.h"
 
 namespace keppora {
 
 // Takes RequiredPointsBox's points off the looked-up card's total for the item in ItemBox,
 // when the total covers them, and records the redemption in the card's history.
-void RedeemPoints(Screen& screen, const StorePaths& paths);
+void RedeemPoints(Screen& screen, Counter& counter);
 
 }  // namespace keppora

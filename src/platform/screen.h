@@ -8,9 +8,10 @@
 
 namespace keppora {
 
-// Message box flags.
+// Message box flags, as the Windows message box has them.
 inline constexpr int kMessageOk = 0;            // an OK button, no icon
 inline constexpr int kMessageOkWarning = 0x30;  // an OK button with the warning icon
+inline constexpr int kMessageYesNo = 0x124;     // Yes and No, No the default, question icon
 
 class Screen {
   public:
@@ -27,6 +28,10 @@ class Screen {
 
     // A modal message; returns once it is dismissed.
     virtual void MessageBox(std::string_view text, int flags, std::string_view title) = 0;
+
+    // A modal question with Yes and No, No being the default (so Enter alone changes
+    // nothing); true only for Yes.
+    virtual bool Ask(std::string_view question, std::string_view title) = 0;
 };
 
 }  // namespace keppora

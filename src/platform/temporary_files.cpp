@@ -17,11 +17,11 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-bool StillRuns(pid_t pid) {
+}  // namespace
+
+bool ProcessStillRuns(pid_t pid) {
     return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM);
 }
-
-}  // namespace
 
 std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter) {
     // Keep the name within the usual 255-byte limit.
@@ -59,7 +59,7 @@ void RemoveLeftoverTemporariesOnce(const std::string& folder) {
     }
     while (const dirent* entry = readdir(listing)) {
         const pid_t owner = TemporaryOwner(entry->d_name);
-        if (owner > 0 && !StillRuns(owner)) {
+        if (owner > 0 && !ProcessStillRuns(owner)) {
             unlinkat(dirfd(listing), entry->d_name, 0);
         }
     }

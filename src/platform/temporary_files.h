@@ -17,6 +17,10 @@ std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter);
 // The process that made a temporary of that name, or 0 for any other name.
 pid_t TemporaryOwner(std::string_view fileName);
 
+// Whether the process runs. This process counts as not running: it holds nothing half-made
+// between its own writes.
+bool ProcessStillRuns(pid_t pid);
+
 // Removes, once per folder and run of the program, the temporaries in the folder whose
 // process no longer runs (or is this one, which has none open between writes). A temporary
 // of a running process is left alone.

@@ -30,4 +30,12 @@ std::string LedgerEntry(std::string_view points, std::string_view timeStamp) {
     return Join({points, "  ", timeStamp});
 }
 
+std::string TakenBackAdditionEntry(std::string_view points, std::string_view timeStamp) {
+    return RedemptionEntry(points, "撤销加分", timeStamp);
+}
+
+std::string TakenBackRedemptionEntry(std::string_view points, std::string_view timeStamp) {
+    return AddPointsEntry(points, timeStamp) + "（撤销兑换）";
+}
+
 }  // namespace keppora

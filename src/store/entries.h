@@ -16,4 +16,11 @@ std::string RedemptionEntry(std::string_view requiredPoints, std::string_view it
                             std::string_view timeStamp);
 std::string LedgerEntry(std::string_view points, std::string_view timeStamp);
 
+// Taking an entry back writes the opposite kind of entry, in that kind's layout, so whatever
+// reads the files reads these too; 撤销 in it tells a person what happened.
+// An addition taken back: a redemption whose item is 撤销加分.
+std::string TakenBackAdditionEntry(std::string_view points, std::string_view timeStamp);
+// A redemption taken back: an addition of the redeemed points, marked after the time stamp.
+std::string TakenBackRedemptionEntry(std::string_view points, std::string_view timeStamp);
+
 }  // namespace keppora

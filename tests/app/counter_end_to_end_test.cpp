@@ -2,6 +2,7 @@
 // redemption by click, and an enrolment by Enter through the five enrolment boxes.
 
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +13,6 @@
 
 #include "app/main_window.h"
 #include "app/window_test_support.h"
-#include "counter/add_points.h"
-#include "counter/enrol_member.h"
-#include "counter/look_up_card.h"
-#include "counter/redeem_points.h"
 #include "platform/roles.h"
 #include "platform/text.h"
 
@@ -58,10 +55,8 @@ class CounterEndToEndTest : public QObject {
         QVERIFY(ledger.open(QIODevice::WriteOnly));
         ledger.close();
 
-        window_ = std::make_unique<MainWindow>(
-            dir_.path().toStdString(),
-            keppora::app::CounterOperations{&keppora::LookUpCard, &keppora::AddPoints,
-                                            &keppora::RedeemPoints, &keppora::EnrolMember});
+        window_ = std::make_unique<MainWindow>(dir_.path().toStdString(),
+                                               keppora::app::TheCounterOperations());
         const bool signedIn = keppora::testing::StartUpAnswering(*window_, [](QDialog& dialog) {
             QTest::keyClicks(Find(dialog, role::kPasswordBox), "pw");
             QTest::mouseClick(Find(dialog, role::kSignInButton), Qt::LeftButton);
@@ -151,6 +146,36 @@ class CounterEndToEndTest : public QObject {
                                     "[8880456]\r\n姓名=李四\r\n手机=138\r\n积分=20\r\n")));
         QCOMPARE(FileBytes(dir_, QStringLiteral("8880456.txt")),
                  Gbk(QStringLiteral("新客+20积分 \r\n")));
+    }
+
+    // A mistaken sale is taken back with F8, after a Yes; the window shows the card as it was.
+    void mistakenSale_isTakenBackWithF8() {
+        MessageRecorder messages;
+        auto* cardEntry = Find<QLineEdit>(*window_, role::kCardEntryBox);
+        cardEntry->setText(QStringLiteral("8880123"));
+        PressEnter(cardEntry);
+        auto* pointsToAdd = Find<QLineEdit>(*window_, role::kPointsToAddBox);
+        QTest::keyClicks(pointsToAdd, "1000");
+        PressEnter(pointsToAdd);
+        QCOMPARE(Find<QLabel>(*window_, role::kPointsBanner)->text(), QStringLiteral("1100"));
+
+        messages.AnswerQuestionsWith(true);
+        QTest::keyClick(cardEntry, Qt::Key_F8);
+
+        QCOMPARE(messages.calls().size(), 3u);
+        QCOMPARE(messages.calls()[1].text, "撤销 8880123 张三 刚才的 +1000 积分吗？");
+        QCOMPARE(messages.calls()[2].text, "撤销成功！");
+        QCOMPARE(Find<QLabel>(*window_, role::kPointsBanner)->text(), QStringLiteral("100"));
+        QVERIFY(FileBytes(dir_, QStringLiteral("vip.ini"))
+                    .endsWith(Gbk(QStringLiteral("积分=100\r\n"))));
+
+        // The same command stands in CardEntryBox's right-click menu.
+        bool inMenu = false;
+        for (const QAction* action : window_->actions()) {
+            inMenu |= action->text() == QStringLiteral("撤销上一笔…") &&
+                      action->shortcut() == QKeySequence(Qt::Key_F8);
+        }
+        QVERIFY(inMenu);
     }
 
     // A remark of several lines reaches the history file with CR LF, and shows as it was typed.

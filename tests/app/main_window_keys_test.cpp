@@ -135,7 +135,7 @@ class MainWindowKeysTest : public QObject {
     void enterKey_leavesTheFocusWhereTheOperationPutIt() {
         // Adding points puts the focus back into CardEntryBox when it completes.
         keppora::app::CounterOperations operations;
-        operations.addPoints = [](keppora::Screen& screen, const keppora::StorePaths&) {
+        operations.addPoints = [](keppora::Screen& screen, keppora::Counter&) {
             screen.SetFocus(role::kCardEntryBox);
         };
         MainWindow window(dir_.path().toStdString(), operations);

@@ -20,7 +20,8 @@
 
 namespace keppora::testing {
 
-// While it lives, every message box is recorded and answered at once instead of shown.
+// While it lives, every message box is recorded and answered at once instead of shown: OK, and
+// questions as AnswerQuestionsWith says (No until then).
 class MessageRecorder {
   public:
     MessageRecorder();
@@ -29,9 +30,11 @@ class MessageRecorder {
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
     const std::vector<gui::MessageBoxCall>& calls() const { return calls_; }
+    void AnswerQuestionsWith(bool yes) { answer_ = yes; }
 
   private:
     std::vector<gui::MessageBoxCall> calls_;
+    bool answer_ = false;
 };
 
 // Counter operations that only note, in order, which of them ran and with which paths.

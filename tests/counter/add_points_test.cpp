@@ -26,11 +26,14 @@ class AddPointsTest : public ::testing::Test {
         dir.Put("8880123.txt", "x");
         testing::StoreItem(paths, "8880123", kPointsKey, "100");
         screen.ShowCard("8880123", "100");
+        // Today's backup is made, so the faults below hit the operation's own writes.
+        ASSERT_TRUE(counter.backup.BeforeChange(paths, counter.clock()).ok());
     }
     std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
-    StorePaths paths = MakeStorePaths(dir.path());
+    Counter counter{MakeStorePaths(dir.path())};
+    const StorePaths& paths = counter.paths;
     FakeScreen screen;
 };
 
@@ -46,7 +49,7 @@ TEST_F(AddPointsTest, sale_storesAndShowsTotal_recordsBoth_andReadiesNextCard) {
         screen.SetText(role::kClockLabel, "当前时间：2");
     };
 
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
 
     EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
     EXPECT_EQ(Stored(), "150");
@@ -71,7 +74,7 @@ TEST_F(AddPointsTest, pointsAsTyped_goIntoEntries_whileTheTotalMovesByTheirValue
         SetUp();
         screen.SetText(role::kCurrentPointsBox, c.shown);
         screen.SetText(role::kPointsToAddBox, c.typed);
-        AddPoints(screen, paths);
+        AddPoints(screen, counter);
         EXPECT_EQ(Stored(), c.total) << c.typed << " on " << c.shown;
         EXPECT_EQ(dir.Read("8880123.txt"),
                   "x+" + std::string(c.typed) + kPointsGbk + "  " + kStampGbk + "\r\n")
@@ -116,7 +119,7 @@ TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
         screen.focus = "elsewhere";
         const auto before = screen.controls;
 
-        AddPoints(screen, paths);
+        AddPoints(screen, counter);
 
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.points;
         EXPECT_EQ(screen.controls, before) << c.message;
@@ -131,7 +134,7 @@ TEST_F(AddPointsTest, missingHistoryAndLedger_areSilent_andNeverCreated) {
     std::filesystem::remove(dir.File("8880123.txt"));
     std::filesystem::remove(dir.File("账目明细.txt"));
     screen.SetText(role::kPointsToAddBox, "5");
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
     EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
     EXPECT_EQ(Stored(), "105");
     EXPECT_FALSE(dir.Exists("8880123.txt"));
@@ -142,7 +145,7 @@ TEST_F(AddPointsTest, failedMemberFileSave_isReported_andNothingElseHappens) {
     screen.SetText(role::kPointsToAddBox, "50");
     {
         AtomicWriteFault fault(AtomicWriteStep::Rename);
-        AddPoints(screen, paths);
+        AddPoints(screen, counter);
     }
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u) << screen.messages[0].text;
@@ -157,7 +160,7 @@ TEST_F(AddPointsTest, failedRecord_isToldInTheOneMessage_andThePointsStayAdded) 
     std::filesystem::remove(dir.File("账目明细.txt"));
     std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
     screen.SetText(role::kPointsToAddBox, "50");
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("积分已经加上，但记录没有保存：无法打开文件 ", 0), 0u)
         << screen.messages[0].text;
@@ -173,7 +176,7 @@ TEST_F(AddPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
     testing::StoreItem(paths, "8880123", kPointsKey, "120");
     screen.SetText(role::kPointsToAddBox, "50");
     const auto before = screen.controls;
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
     EXPECT_EQ(screen.messages,
               std::vector<Message>{Refusal("这张卡的积分刚刚变过，请重新查询后再操作。")});
     EXPECT_EQ(Stored(), "120");
@@ -187,7 +190,7 @@ TEST_F(AddPointsTest, unreadableMemberFile_isTold_andNothingChanges) {
     std::filesystem::create_directory(dir.File("vip.ini"));
     screen.SetText(role::kPointsToAddBox, "50");
     const auto before = screen.controls;
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：", 0), 0u);
     EXPECT_EQ(screen.messages[0].title, "错误");

@@ -32,7 +32,8 @@ class EnrolMemberTest : public ::testing::Test {
     }
 
     testing::TempRunDirectory dir;
-    StorePaths paths = MakeStorePaths(dir.path());
+    Counter counter{MakeStorePaths(dir.path())};
+    const StorePaths& paths = counter.paths;
     FakeScreen screen;
 };
 
@@ -40,7 +41,7 @@ TEST_F(EnrolMemberTest, newMember_storesItemsAndStartsHistory_keepingTheBoxes) {
     Fill("8880123", "张三", "139", "100", "老顾客\r\n爱喝茶");
     screen.focus = role::kNewRemarkBox;
     const auto before = screen.controls;
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
                                        "=139\r\n" + kPoints + "=100\r\n");
@@ -53,7 +54,7 @@ TEST_F(EnrolMemberTest, newMember_storesItemsAndStartsHistory_keepingTheBoxes) {
 TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems) {
     dir.Put("8880123.txt", "\xCE\xB4");  // a look-up's placeholder, replaced by enrolment
     Fill("8880123", "张三", "", "", "");
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(dir.Read("8880123.txt"), "+" + kPoints + " \r\n");
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
@@ -64,11 +65,11 @@ TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems) {
 // another person's name on the card and replace its history.
 TEST_F(EnrolMemberTest, cardWithANameButNoPoints_isTaken) {
     Fill("8880123", "甲", "1", "", "");
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     const std::string vip = dir.Read("vip.ini");
     const std::string history = dir.Read("8880123.txt");
     Fill("8880123", "冒名", "2", "5", "");
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     EXPECT_EQ(screen.messages,
               (std::vector<Message>{kSuccess, Refusal("请核对会员卡号，发现重复！")}));
     EXPECT_EQ(dir.Read("vip.ini"), vip);
@@ -98,7 +99,7 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
     for (const Case& c : cases) {
         screen.messages.clear();
         Fill(c.card, c.name, "139", "100", c.remark);
-        EnrolMember(screen, paths);
+        EnrolMember(screen, counter);
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
         EXPECT_EQ(dir.Read("vip.ini"), "[8880111]\r\n" + kPoints + "=0\r\n");
         if (std::string(c.card) != "账目明细") {
@@ -111,7 +112,7 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
 TEST_F(EnrolMemberTest, adminCard_enrolsBesideThePassword) {
     dir.Put("vip.ini", "[999999]\r\n" + kPassword + "=pw\r\n");
     Fill("999999", "店长", "", "5", "");
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(testing::StoredItem(paths, "999999", kPasswordKey), "pw");
     EXPECT_TRUE(ReadMemberFile(paths)->PasswordMatches("pw"));
@@ -121,7 +122,7 @@ TEST_F(EnrolMemberTest, failedSave_isReportedInsteadOfSuccess) {
     Fill("8880123", "张三", "139", "100", "");
     {
         AtomicWriteFault fault(AtomicWriteStep::Create);
-        EnrolMember(screen, paths);
+        EnrolMember(screen, counter);
     }
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
@@ -134,7 +135,7 @@ TEST_F(EnrolMemberTest, membersItems_areSavedTogether_orNotAtAll) {
     Fill("8880123", "张三", "139", "100", "老顾客");
     {
         AtomicWriteFault fault(AtomicWriteStep::Rename, 1);  // the first write gets through
-        EnrolMember(screen, paths);
+        EnrolMember(screen, counter);
     }
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +
                                        "=139\r\n" + kPoints + "=100\r\n");
@@ -147,7 +148,7 @@ TEST_F(EnrolMemberTest, membersItems_areSavedTogether_orNotAtAll) {
 TEST_F(EnrolMemberTest, unreadableMemberFile_isTold_andNothingIsWritten) {
     dir.Put("vip.ini", "\xFF\xFE[\x009");  // saved as UTF-16 by a text editor
     Fill("8880123", "张三", "139", "100", "");
-    EnrolMember(screen, paths);
+    EnrolMember(screen, counter);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：", 0), 0u);
     EXPECT_NE(screen.messages[0].text.find("UTF-16"), std::string::npos);

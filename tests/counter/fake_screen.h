@@ -27,7 +27,8 @@ class FakeScreen : public Screen {
         {std::string(role::kCardEntryBox), "8880"},
         {std::string(role::kClockLabel), "当前时间："},
     };
-    std::vector<Message> messages;
+    std::vector<Message> messages;  // questions too, with kMessageYesNo
+    bool answer = false;            // to every question
     std::string focus;
     std::function<void()> whileMessageShows;
 
@@ -47,6 +48,10 @@ class FakeScreen : public Screen {
         if (whileMessageShows) {
             whileMessageShows();
         }
+    }
+    bool Ask(std::string_view question, std::string_view title) override {
+        MessageBox(question, kMessageYesNo, title);
+        return answer;
     }
 
     // The controls as a look-up of this card leaves them.

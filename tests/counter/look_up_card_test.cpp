@@ -34,7 +34,8 @@ class LookUpCardTest : public ::testing::Test {
     }
 
     testing::TempRunDirectory dir;
-    StorePaths paths = MakeStorePaths(dir.path());
+    Counter counter{MakeStorePaths(dir.path())};
+    const StorePaths& paths = counter.paths;
     FakeScreen screen;
 };
 
@@ -42,7 +43,7 @@ TEST_F(LookUpCardTest, enrolledCard_isShownAsStored_andItsHistoryIsLeftAlone) {
     Enrol("8880123", "张三", "1百");
     dir.Put("8880123.txt", "\xC0\xCF\xB9\xCB\xBF\xCD+1\r\n");
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     ShowsCard("8880123", "张三", "139", "1百");
     EXPECT_EQ(screen.Text(role::kHistoryBox), "老顾客+1\r\n");
     EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880123");
@@ -53,33 +54,33 @@ TEST_F(LookUpCardTest, enrolledCard_isShownAsStored_andItsHistoryIsLeftAlone) {
 TEST_F(LookUpCardTest, unknownCard_clearsThePreviousCard_andGetsThePlaceholder) {
     Enrol("8880123", "张三", "100");
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     screen.SetText(role::kCardEntryBox, "8880999");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     ShowsCard("8880999", "", "", "");
     EXPECT_EQ(screen.Text(role::kHistoryBox), "");
     EXPECT_EQ(dir.Read("8880999.txt"), kPlaceholderGbk);
 
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     EXPECT_EQ(screen.Text(role::kHistoryBox), "未找到原始备注");
 }
 
 TEST_F(LookUpCardTest, zeroByteHistory_isReplacedByThePlaceholder) {
     dir.Put("8880123.txt", "");
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     EXPECT_EQ(dir.Read("8880123.txt"), kPlaceholderGbk);
 }
 
 TEST_F(LookUpCardTest, prefixOrEmpty_isRefused_afterShowingThatHistory_writingNothing) {
     Enrol("8880123", "张三", "100");
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     dir.Put("8880.txt", "\xC0\xCF");
     for (const char* entry : {"8880", ""}) {
         screen.messages.clear();
         screen.SetText(role::kCardEntryBox, entry);
-        LookUpCard(screen, paths);
+        LookUpCard(screen, counter);
         EXPECT_EQ(screen.messages,
                   std::vector<Message>{Refusal("请输入卡号，没有卡号不能办理会员哦~")});
         EXPECT_EQ(screen.Text(role::kHistoryBox), entry[0] ? "老" : "");
@@ -92,7 +93,7 @@ TEST_F(LookUpCardTest, prefixOrEmpty_isRefused_afterShowingThatHistory_writingNo
 TEST_F(LookUpCardTest, adminSection_neverShowsThePassword) {
     dir.Put("vip.ini", "[999999]\r\n\xC3\xDC\xC2\xEB=secret\r\n");
     screen.SetText(role::kCardEntryBox, "999999");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     ShowsCard("999999", "", "", "");
     EXPECT_EQ(dir.Read("999999.txt"), kPlaceholderGbk);
 }
@@ -101,7 +102,7 @@ TEST_F(LookUpCardTest, unreadableHistory_isNeverReplaced) {
     std::filesystem::create_directory(dir.File("8880123.txt"));
     std::filesystem::create_directory(dir.File("8880123.txt/keep"));
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     EXPECT_TRUE(std::filesystem::exists(dir.File("8880123.txt/keep")));
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].title, "错误");
@@ -112,7 +113,7 @@ TEST_F(LookUpCardTest, failedPlaceholder_isReported) {
     screen.SetText(role::kCardEntryBox, "8880123");
     {
         AtomicWriteFault fault(AtomicWriteStep::Write);
-        LookUpCard(screen, paths);
+        LookUpCard(screen, counter);
     }
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
@@ -122,13 +123,13 @@ TEST_F(LookUpCardTest, failedPlaceholder_isReported) {
 TEST_F(LookUpCardTest, unreadableMemberFile_isTold_andNothingChangesOnScreenOrDisk) {
     Enrol("8880123", "张三", "100");
     screen.SetText(role::kCardEntryBox, "8880123");
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
     std::filesystem::rename(dir.File("vip.ini"), dir.File("saved.ini"));
     std::filesystem::create_directory(dir.File("vip.ini"));  // exists, cannot be read
     screen.SetText(role::kCardEntryBox, "8880999");
     const auto before = screen.controls;
 
-    LookUpCard(screen, paths);
+    LookUpCard(screen, counter);
 
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("无法读取会员文件：无法读取文件 ", 0), 0u)

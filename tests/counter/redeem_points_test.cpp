@@ -28,20 +28,23 @@ class RedeemPointsTest : public ::testing::Test {
         dir.Put("8880123.txt", "x");
         testing::StoreItem(paths, "8880123", kPointsKey, "100");
         screen.ShowCard("8880123", "100");
+        // Today's backup is made, so the faults below hit the operation's own writes.
+        ASSERT_TRUE(counter.backup.BeforeChange(paths, counter.clock()).ok());
         screen.SetText(role::kRequiredPointsBox, "30");
         screen.SetText(role::kItemBox, "口红");
     }
     std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
-    StorePaths paths = MakeStorePaths(dir.path());
+    Counter counter{MakeStorePaths(dir.path())};
+    const StorePaths& paths = counter.paths;
     FakeScreen screen;
 };
 
 TEST_F(RedeemPointsTest, twoClicks_redeemTwice_andAnAdditionStartsFromTheReducedTotal) {
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     EXPECT_EQ(Stored(), "70");
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     EXPECT_EQ(Stored(), "40");
     EXPECT_EQ(screen.Text(role::kPointsBanner), "40");
     EXPECT_EQ(screen.Text(role::kCurrentPointsBox), "40");
@@ -54,13 +57,13 @@ TEST_F(RedeemPointsTest, twoClicks_redeemTwice_andAnAdditionStartsFromTheReduced
     EXPECT_EQ(screen.focus, "");
 
     screen.SetText(role::kPointsToAddBox, "10");
-    AddPoints(screen, paths);
+    AddPoints(screen, counter);
     EXPECT_EQ(Stored(), "50");
 }
 
 TEST_F(RedeemPointsTest, exactlyEnoughPoints_leaveZero) {
     screen.SetText(role::kRequiredPointsBox, "100");
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     EXPECT_EQ(Stored(), "0");
     EXPECT_EQ(screen.Text(role::kPointsBanner), "0");
 }
@@ -98,7 +101,7 @@ TEST_F(RedeemPointsTest, refusals_comeInOrder_andChangeNothing) {
         screen.SetText(role::kItemBox, c.item);
         const auto before = screen.controls;
 
-        RedeemPoints(screen, paths);
+        RedeemPoints(screen, counter);
 
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
         EXPECT_EQ(screen.controls, before) << c.message;
@@ -110,7 +113,7 @@ TEST_F(RedeemPointsTest, refusals_comeInOrder_andChangeNothing) {
 
 TEST_F(RedeemPointsTest, missingHistory_isSilent) {
     std::filesystem::remove(dir.File("8880123.txt"));
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(Stored(), "70");
     EXPECT_FALSE(dir.Exists("8880123.txt"));
@@ -119,7 +122,7 @@ TEST_F(RedeemPointsTest, missingHistory_isSilent) {
 TEST_F(RedeemPointsTest, failedSave_isReportedInsteadOfSuccess) {
     {
         AtomicWriteFault fault(AtomicWriteStep::Sync);
-        RedeemPoints(screen, paths);
+        RedeemPoints(screen, counter);
     }
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("保存失败：", 0), 0u);
@@ -131,7 +134,7 @@ TEST_F(RedeemPointsTest, failedSave_isReportedInsteadOfSuccess) {
 TEST_F(RedeemPointsTest, failedHistoryAppend_isToldInTheOneMessage) {
     std::filesystem::remove(dir.File("8880123.txt"));
     std::filesystem::create_directory(dir.File("8880123.txt"));
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].text.rfind("积分已经兑换，但记录没有保存：", 0), 0u)
         << screen.messages[0].text;
@@ -142,7 +145,7 @@ TEST_F(RedeemPointsTest, failedHistoryAppend_isToldInTheOneMessage) {
 TEST_F(RedeemPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
     testing::StoreItem(paths, "8880123", kPointsKey, "20");
     const auto before = screen.controls;
-    RedeemPoints(screen, paths);
+    RedeemPoints(screen, counter);
     EXPECT_EQ(screen.messages,
               std::vector<Message>{Refusal("这张卡的积分刚刚变过，请重新查询后再操作。")});
     EXPECT_EQ(Stored(), "20");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gui/qt_text.h"
+#include "platform/screen.h"
 
 namespace keppora::gui {
 namespace {
@@ -40,6 +41,17 @@ void MessageBox(std::string_view text, int flags, std::string_view title) {
     QMessageBox box(IconFor(flags), ToQString(title), ToQString(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
+}
+
+bool Ask(std::string_view question, std::string_view title) {
+    if (Handler()) {
+        return Handler()(MessageBoxCall{std::string(question), kMessageYesNo, std::string(title)});
+    }
+    QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(question),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

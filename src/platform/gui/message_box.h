@@ -19,9 +19,14 @@ struct MessageBoxCall {
 // Returns once it is dismissed; events go on being delivered meanwhile.
 void MessageBox(std::string_view text, int flags, std::string_view title);
 
-// Test seam: while a handler is set, MessageBox hands it the call and returns at once, as if a
-// person had pressed OK. An empty handler shows real boxes again.
-using MessageBoxHandler = std::function<void(const MessageBoxCall&)>;
+// A modal question with Yes and No, No the default button (Enter alone says No); Escape and the
+// close box say No too. True only for Yes.
+bool Ask(std::string_view question, std::string_view title);
+
+// Test seam: while a handler is set, MessageBox and Ask hand it the call and return at once,
+// as if a person had answered; Ask returns the handler's answer. An empty handler shows real
+// boxes again.
+using MessageBoxHandler = std::function<bool(const MessageBoxCall&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace keppora::gui

@@ -100,4 +100,8 @@ void QtScreen::MessageBox(std::string_view text, int flags, std::string_view tit
     gui::MessageBox(text, flags, title);
 }
 
+bool QtScreen::Ask(std::string_view question, std::string_view title) {
+    return gui::Ask(question, title);
+}
+
 }  // namespace keppora::gui

@@ -18,6 +18,7 @@ class QtScreen final : public Screen {
     void SetFocus(std::string_view role) override;
     void AppendText(std::string_view role, std::string_view text) override;
     void MessageBox(std::string_view text, int flags, std::string_view title) override;
+    bool Ask(std::string_view question, std::string_view title) override;
 
   private:
     QWidget* Find(std::string_view role) const;

@@ -9,7 +9,10 @@
 namespace keppora::testing {
 
 MessageRecorder::MessageRecorder() {
-    gui::SetMessageBoxHandler([this](const gui::MessageBoxCall& call) { calls_.push_back(call); });
+    gui::SetMessageBoxHandler([this](const gui::MessageBoxCall& call) {
+        calls_.push_back(call);
+        return answer_;
+    });
 }
 
 MessageRecorder::~MessageRecorder() {
@@ -18,13 +21,13 @@ MessageRecorder::~MessageRecorder() {
 
 app::CounterOperations RecordingOperations(OperationLog& log) {
     const auto record = [&log](std::string name) {
-        return [&log, name](Screen&, const StorePaths& paths) {
+        return [&log, name](Screen&, Counter& counter) {
             log.runs.push_back(name);
-            log.paths = paths;
+            log.paths = counter.paths;
         };
     };
     return {record("lookUpCard"), record("addPoints"), record("redeemPoints"),
-            record("enrolMember")};
+            record("enrolMember"), record("undoLastEntry")};
 }
 
 void Commit(QWidget& box, const QString& text) {

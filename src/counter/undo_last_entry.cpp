@@ -1,0 +1,89 @@
+#include "counter/undo_last_entry.h"
+
+#include <string>
+
+#include "counter/back_up_first.h"
+#include "counter/counter_messages.h"
+#include "counter/look_up_card.h"
+#include "platform/numbers.h"
+#include "platform/roles.h"
+#include "store/entries.h"
+#include "store/history_file.h"
+#include "store/ledger_file.h"
+#include "store/member_file.h"
+
+namespace keppora {
+namespace {
+
+constexpr std::string_view kTitle = "撤销";
+
+// "撤销 8880123 张三 刚才的 +100 积分吗？"
+std::string Question(const LastEntry& entry) {
+    std::string question = "撤销 " + entry.card + " ";
+    if (!entry.name.empty()) {
+        question += entry.name + " ";
+    }
+    question += "刚才的 ";
+    question += entry.kind == EntryKind::Addition ? "+" : "-";
+    return question + entry.pointsText + " 积分吗？";
+}
+
+// Puts the points back, when they are still what the entry left. Tells the cashier and
+// returns false otherwise.
+bool RestorePoints(Screen& screen, Counter& counter, const LastEntry& entry) {
+    Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
+    if (!writer.ok()) {
+        ReportUnreadableMemberFile(screen, writer.status());
+        return false;
+    }
+    if (writer->file().Find(entry.card).points != entry.totalAfter) {
+        Refuse(screen, "这张卡的积分已经变过，不能撤销。");
+        return false;
+    }
+    BackUpFirst(screen, counter);
+    const MemberItem points{kPointsKey, entry.totalBefore};
+    if (Status saved = writer->Save(entry.card, {&points, 1}); !saved.ok()) {
+        ReportSaveFailure(screen, saved);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void UndoLastEntry(Screen& screen, Counter& counter) {
+    if (!counter.lastEntry) {
+        screen.MessageBox("没有可以撤销的操作。", kMessageOk, kTitle);
+        return;
+    }
+    const LastEntry entry = *counter.lastEntry;
+    if (!screen.Ask(Question(entry), kTitle) || !RestorePoints(screen, counter, entry)) {
+        return;
+    }
+    counter.lastEntry.reset();  // once only
+
+    const std::string stamp = screen.Text(role::kClockLabel);
+    Status history = Status::Ok();
+    Status ledger = Status::Ok();
+    if (entry.kind == EntryKind::Addition) {
+        history = AppendHistoryEntry(counter.paths, entry.card,
+                                     TakenBackAdditionEntry(entry.pointsText, stamp))
+                      .status();
+        ledger = AppendLedgerEntry(counter.paths,
+                                   LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp))
+                     .status();
+    } else {
+        history = AppendHistoryEntry(counter.paths, entry.card,
+                                     TakenBackRedemptionEntry(entry.pointsText, stamp))
+                      .status();
+    }
+
+    // The card is shown as it now stands, its new history entry included.
+    screen.SetText(role::kCardEntryBox, entry.card);
+    LookUpCard(screen, counter);
+    if (!ReportRecordFailures(screen, "积分已经撤销", {&history, &ledger})) {
+        screen.MessageBox("撤销成功！", kMessageOk, "成功");
+    }
+}
+
+}  // namespace keppora
