@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Keppora on a virtual X display in a throwaway data folder and saves PNGs of what a
 # shop sees into the folder given (default shots/): the first start, which sets the password
-# 1234; then, at the next start, a wrong password, the sign-in dialog and the main window.
+# 1234; then, at the next start, a wrong password, the sign-in dialog, the main window, and a
+# sale of card 8880123 followed by F8's question to take it back.
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     find_window "^Keppora$" >/dev/null
     kill $program
     wait $program 2>/dev/null || true
+    # A member to sell to: 张三 with 100 points, in GBK.
+    printf "[8880123]\r\n\xD0\xD5\xC3\xFB=\xD5\xC5\xC8\xFD\r\n\xCA\xD6\xBB\xFA=13800001234\r\n\xBB\xFD\xB7\xD6=100\r\n" \
+        >>"$data_dir/vip.ini"
 
     # The next start asks for the password.
     "$binary" --data-dir "$data_dir" &
@@ -62,4 +66,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     main=$(find_window "^Keppora$")
     sleep 1.5  # the clock shows the time from its first tick on
     shoot "$main" main-window.png
+
+    # A mistaken sale, and F8 to take it back.
+    xdotool windowfocus --sync "$main"
+    xdotool type --delay 50 "123"
+    xdotool key Return
+    xdotool type --delay 50 "1000"
+    xdotool key Return
+    sold=$(find_window "^成功$")
+    xdotool windowfocus --sync "$sold" key Return
+    xdotool windowfocus --sync "$main" key F8
+    question=$(find_window "^撤销$")
+    shoot "$question" take-back.png
+    xdotool windowfocus --sync "$question" key Escape
 '
