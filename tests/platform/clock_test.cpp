@@ -7,12 +7,12 @@
 namespace keppora {
 namespace {
 
-TEST(DateTimeText, isChineseDateAndTime) {
+TEST(DateTimeTextTest, isChineseDateAndTime) {
     EXPECT_EQ(ToText(DateTime{2026, 12, 13, 13, 28, 45}), "2026年12月13日13时28分45秒");
     EXPECT_EQ(ToText(DateTime{2027, 1, 5, 9, 5, 3}), "2027年1月5日9时5分3秒");
 }
 
-TEST(DateTimeText, currentTimeIsAPlausibleLocalTime) {
+TEST(DateTimeTextTest, currentTimeIsAPlausibleLocalTime) {
     const DateTime now = CurrentTime();
     EXPECT_GE(now.year, 2024);
     EXPECT_TRUE(now.month >= 1 && now.month <= 12);

@@ -31,7 +31,7 @@ struct FindCase {
     std::optional<std::string> value;
 };
 
-TEST(FindIniValueTest, FollowsTheProfileRules) {
+TEST(FindIniValueTest, followsTheProfileRules) {
     const FindCase cases[] = {
         {"CR LF", "[a]\r\nk=v\r\n", "a", "k", "v"},
         {"LF", "[a]\nk=v\nj=w\n", "a", "j", "w"},
@@ -99,7 +99,7 @@ struct CheckCase {
     bool ok;
 };
 
-TEST(CheckIniItemTest, RefusesWhatWouldBreakTheLines) {
+TEST(CheckIniItemTest, refusesWhatWouldBreakTheLines) {
     using namespace std::string_literals;
     const CheckCase cases[] = {
         {"plain", "8880123", kPoints, "120", true},
@@ -136,7 +136,7 @@ struct SetCase {
     std::string after;
 };
 
-TEST(SetIniValueTest, ChangesOnlyWhatItMust) {
+TEST(SetIniValueTest, changesOnlyWhatItMust) {
     const std::string member = "; members\r\n[8880123]\r\n" + kName + " = " + kZhangSan + "\r\n" +
                                kPoints + " = 100 \r\n\r\n[8880124]\n" + kPoints + "=5\n";
     const SetCase cases[] = {
@@ -190,7 +190,7 @@ TEST(SetIniValueTest, ChangesOnlyWhatItMust) {
     }
 }
 
-TEST(SetIniValueTest, TheStoredValueChangesNothing) {
+TEST(SetIniValueTest, storedValue_changesNothing) {
     const std::string cases[][4] = {
         {"[a]\r\nk = 1 \r\n", "a", "k", "1"},
         {"[a]\r\nk=\"1\"\r\n", "a", "k", "1"},

@@ -5,7 +5,7 @@
 namespace keppora {
 namespace {
 
-TEST(ToInteger, readsWholeNumbers_andSaysWhyOtherTextGivesZero) {
+TEST(ToIntegerTest, readsWholeNumbers_andSaysWhyOtherTextGivesZero) {
     struct Case {
         const char* text;
         std::int32_t value;
@@ -37,7 +37,7 @@ TEST(ToInteger, readsWholeNumbers_andSaysWhyOtherTextGivesZero) {
     }
 }
 
-TEST(ToText, givesPlainDecimalText) {
+TEST(ToTextTest, givesPlainDecimalText) {
     EXPECT_EQ(ToText(150.0), "150");
     EXPECT_EQ(ToText(0.0), "0");
     EXPECT_EQ(ToText(-2147483648.0), "-2147483648");

@@ -13,7 +13,7 @@ struct EncodeCase {
     std::string gbk;
 };
 
-TEST(EncodeGbkTest, GivesCodePage936Bytes) {
+TEST(EncodeGbkTest, givesCodePage936Bytes) {
     const EncodeCase cases[] = {
         {"ascii", "8880123 ab=c", "8880123 ab=c"},
         {"empty", "", ""},
@@ -33,7 +33,7 @@ TEST(EncodeGbkTest, GivesCodePage936Bytes) {
     }
 }
 
-TEST(EncodeGbkTest, NamesTheFirstCharacterGbkLacks) {
+TEST(EncodeGbkTest, namesTheFirstCharacterGbkLacks) {
     const EncodeCase cases[] = {
         {"emoji", "张😀三🎉", "😀"},
         {"emoji first", "🎉", "🎉"},
@@ -61,7 +61,7 @@ struct DecodeCase {
     std::string utf8;
 };
 
-TEST(DecodeGbkTest, DecodesCharacterByCharacter) {
+TEST(DecodeGbkTest, decodesCharacterByCharacter) {
     const DecodeCase cases[] = {
         {"ascii", "a=1\r\n", "a=1\r\n"},
         {"pairs", "\xD0\xD5\xC3\xFB=\xD5\xC5\xC8\xFD", "姓名=张三"},
@@ -80,7 +80,7 @@ TEST(DecodeGbkTest, DecodesCharacterByCharacter) {
     }
 }
 
-TEST(DecodeGbkTest, RoundTripsWhatEncodeGives) {
+TEST(DecodeGbkTest, roundTripsWhatEncodeGives) {
     const std::string text = "会员 8880123：积分 1200，€ 漢滺說誇誡乚";
     const GbkEncoding encoded = EncodeGbk(text);
     ASSERT_TRUE(encoded.ok());

@@ -17,7 +17,7 @@ std::string Chinese(int characters) {
     return text;
 }
 
-TEST(CardNumber, safeNumbers_areAccepted) {
+TEST(CardNumberTest, safeNumbers_areAccepted) {
     for (const std::string& card : std::vector<std::string>{
              "8880123", "999999", "8880", "A12", "会员7", "COM10", "CONSOLE", "1.5", "账目", "vip",
              "备份1", std::string(64, '9'), Chinese(32)}) {
@@ -25,7 +25,7 @@ TEST(CardNumber, safeNumbers_areAccepted) {
     }
 }
 
-TEST(CardNumber, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) {
+TEST(CardNumberTest, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) {
     for (const std::string& card : std::vector<std::string>{
              "", "88/80", "..\\88", "C:", "8*", "8?", "8\"", "8<", "8>", "8|", "[8", "8]", "8\t1",
              "8\x7F", " 8880", "8880 ", ".8880", "8880.", "😀", "CON", "con", "Nul", "lpt9", "COM1",
@@ -38,7 +38,7 @@ TEST(CardNumber, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) {
     }
 }
 
-TEST(CardNumber, refusedCard_writesNothingAnywhere) {
+TEST(CardNumberTest, refusedCard_writesNothingAnywhere) {
     testing::TempRunDirectory dir;
     dir.Put("账目明细.txt", "50  \r\n");
     const StorePaths paths = MakeStorePaths(dir.path());
