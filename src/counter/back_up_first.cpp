@@ -4,7 +4,7 @@
 
 namespace keppora {
 
-void BackUpFirst(Screen& screen, Counter& counter) {
+void BackUpFirst(Counter& counter, HeldMessages& tell) {
     const DateTime now = counter.clock();
     const Status backedUp = counter.backup.BeforeChange(counter.paths, now);
     if (backedUp.ok()) {
@@ -13,7 +13,7 @@ void BackUpFirst(Screen& screen, Counter& counter) {
     const std::string today = ToText(DateTime{now.year, now.month, now.day, 0, 0, 0});
     if (counter.backupFailureToldOn != today) {
         counter.backupFailureToldOn = today;
-        screen.MessageBox("备份失败：" + backedUp.reason(), kMessageOk, kErrorTitle);
+        tell.Add("备份失败：" + backedUp.reason(), std::string(kErrorTitle));
     }
 }
 

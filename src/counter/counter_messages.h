@@ -3,7 +3,10 @@
 // What every counter operation shares: the card prefix and the ways it reports to the cashier.
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/status.h"
@@ -23,6 +26,22 @@ void ReportUnreadableMemberFile(Screen& screen, const Status& status);
 
 // Tells the cashier a save failed, with the reason.
 void ReportSaveFailure(Screen& screen, const Status& status);
+
+// Messages for the cashier held back while the member file is locked and shown once it is
+// let go, so that another program never waits on a cashier reading a message.
+class HeldMessages {
+  public:
+    void Refuse(std::string_view message);
+    void ReportUnreadableMemberFile(const Status& status);
+    void ReportSaveFailure(const Status& status);
+    void Add(std::string text, std::string title);
+
+    // Shows the held messages in turn, and forgets them.
+    void ShowOn(Screen& screen);
+
+  private:
+    std::vector<std::pair<std::string, std::string>> messages_;  // text, title
+};
 
 // Tells the cashier, in one message, that the change went through (`done`) while one or more
 // of its records (history, ledger) could not be saved. Returns false when every record was

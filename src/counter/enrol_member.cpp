@@ -30,16 +30,16 @@ Status CheckStorable(const Enrolment& enrolment) {
     return Status::Ok();
 }
 
-// Saves the member's items in one write, unless the card is taken. Tells the cashier and
-// returns false otherwise.
-bool SaveMember(Screen& screen, Counter& counter, const Enrolment& enrolment) {
+// Saves the member's items in one write, unless the card is taken; returns false, with the
+// reason held in `tell`, otherwise.
+bool SaveMember(Counter& counter, const Enrolment& enrolment, HeldMessages& tell) {
     Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
-        ReportUnreadableMemberFile(screen, writer.status());
+        tell.ReportUnreadableMemberFile(writer.status());
         return false;
     }
     if (writer->file().Find(enrolment.card).enrolled()) {
-        Refuse(screen, "请核对会员卡号，发现重复！");
+        tell.Refuse("请核对会员卡号，发现重复！");
         return false;
     }
     const std::array<MemberItem, 3> items = {{
@@ -47,12 +47,23 @@ bool SaveMember(Screen& screen, Counter& counter, const Enrolment& enrolment) {
         {kPhoneKey, enrolment.phone},
         {kPointsKey, enrolment.openingPoints},
     }};
-    BackUpFirst(screen, counter);
+    BackUpFirst(counter, tell);
     if (Status saved = writer->Save(enrolment.card, items); !saved.ok()) {
-        ReportSaveFailure(screen, saved);
+        tell.ReportSaveFailure(saved);
         return false;
     }
     return true;
+}
+
+// Starts the card's history with the remark and the enrolment entry. A history that holds
+// more than a look-up's placeholder (years of entries, when a card's section was lost or
+// restored from an older copy) is kept, and the two go at its end.
+Status StartHistory(Counter& counter, const Enrolment& enrolment, const std::string& existing) {
+    const std::string start = enrolment.remark + EnrolmentEntry(enrolment.openingPoints);
+    if (existing.empty() || existing == kPlaceholderRemark) {
+        return CreateHistory(counter.paths, enrolment.card, start + "\r\n");
+    }
+    return AppendHistoryEntry(counter.paths, enrolment.card, start).status();
 }
 
 }  // namespace
@@ -79,13 +90,18 @@ void EnrolMember(Screen& screen, Counter& counter) {
         Refuse(screen, storable.reason());
         return;
     }
-    if (!SaveMember(screen, counter, enrolment)) {
+    const Result<std::string> existing = ReadHistory(counter.paths, enrolment.card);
+    if (!existing.ok()) {
+        Refuse(screen, "无法读取这张卡的备注：" + existing.reason());
         return;
     }
-    // The remark and the enrolment entry go into the new history file in one write.
-    const Status history =
-        CreateHistory(counter.paths, enrolment.card,
-                      enrolment.remark + EnrolmentEntry(enrolment.openingPoints) + "\r\n");
+    HeldMessages tell;
+    const bool saved = SaveMember(counter, enrolment, tell);
+    tell.ShowOn(screen);
+    if (!saved) {
+        return;
+    }
+    const Status history = StartHistory(counter, enrolment, *existing);
     if (!ReportRecordFailures(screen, "会员已经添加", {&history})) {
         screen.MessageBox("添加会员成功！", kMessageOk, "成功");
     }

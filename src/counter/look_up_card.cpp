@@ -47,11 +47,13 @@ void LookUpCard(Screen& screen, Counter& counter) {
         screen.MessageBox("无法读取这张卡的备注：" + history.reason(), kMessageOk, kErrorTitle);
     } else if (history->empty()) {
         // Shown from the card's next look-up on.
-        BackUpFirst(screen, counter);
+        HeldMessages tell;
+        BackUpFirst(counter, tell);
         if (Status created = CreateHistory(counter.paths, card, kPlaceholderRemark);
             !created.ok()) {
-            ReportSaveFailure(screen, created);
+            tell.ReportSaveFailure(created);
         }
+        tell.ShowOn(screen);
     }
 }
 

@@ -47,25 +47,32 @@ std::optional<std::string> TotalText(Screen& screen, double total) {
 
 std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::string_view card,
                                       std::string_view total) {
-    Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
-    if (!writer.ok()) {
-        ReportUnreadableMemberFile(screen, writer.status());
-        return std::nullopt;
+    HeldMessages tell;
+    const std::optional<StoredTotal> stored = [&]() -> std::optional<StoredTotal> {
+        Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
+        if (!writer.ok()) {
+            tell.ReportUnreadableMemberFile(writer.status());
+            return std::nullopt;
+        }
+        StoredTotal points{writer->file().Find(card).points, {}};
+        if (points.before != screen.Text(role::kPointsBanner)) {
+            tell.Refuse(kPointsChangedMessage);
+            return std::nullopt;
+        }
+        BackUpFirst(counter, tell);
+        const MemberItem item{kPointsKey, total};
+        if (Status saved = writer->Save(card, {&item, 1}); !saved.ok()) {
+            tell.ReportSaveFailure(saved);
+            return std::nullopt;
+        }
+        points.after = writer->file().Find(card).points;
+        return points;
+    }();  // the member file is let go here, before any message
+    if (stored) {
+        screen.SetText(role::kPointsBanner, stored->after);
+        screen.SetText(role::kCurrentPointsBox, stored->after);
     }
-    StoredTotal stored{writer->file().Find(card).points, {}};
-    if (stored.before != screen.Text(role::kPointsBanner)) {
-        Refuse(screen, kPointsChangedMessage);
-        return std::nullopt;
-    }
-    BackUpFirst(screen, counter);
-    const MemberItem points{kPointsKey, total};
-    if (Status saved = writer->Save(card, {&points, 1}); !saved.ok()) {
-        ReportSaveFailure(screen, saved);
-        return std::nullopt;
-    }
-    stored.after = writer->file().Find(card).points;
-    screen.SetText(role::kPointsBanner, stored.after);
-    screen.SetText(role::kCurrentPointsBox, stored.after);
+    tell.ShowOn(screen);
     return stored;
 }
 

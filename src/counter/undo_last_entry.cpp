@@ -28,22 +28,22 @@ std::string Question(const LastEntry& entry) {
     return question + entry.pointsText + " 积分吗？";
 }
 
-// Puts the points back, when they are still what the entry left. Tells the cashier and
-// returns false otherwise.
-bool RestorePoints(Screen& screen, Counter& counter, const LastEntry& entry) {
+// Puts the points back, when they are still what the entry left; returns false, with the
+// reason held in `tell`, otherwise.
+bool RestorePoints(Counter& counter, const LastEntry& entry, HeldMessages& tell) {
     Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
-        ReportUnreadableMemberFile(screen, writer.status());
+        tell.ReportUnreadableMemberFile(writer.status());
         return false;
     }
     if (writer->file().Find(entry.card).points != entry.totalAfter) {
-        Refuse(screen, "这张卡的积分已经变过，不能撤销。");
+        tell.Refuse("这张卡的积分已经变过，不能撤销。");
         return false;
     }
-    BackUpFirst(screen, counter);
+    BackUpFirst(counter, tell);
     const MemberItem points{kPointsKey, entry.totalBefore};
     if (Status saved = writer->Save(entry.card, {&points, 1}); !saved.ok()) {
-        ReportSaveFailure(screen, saved);
+        tell.ReportSaveFailure(saved);
         return false;
     }
     return true;
@@ -57,7 +57,13 @@ void UndoLastEntry(Screen& screen, Counter& counter) {
         return;
     }
     const LastEntry entry = *counter.lastEntry;
-    if (!screen.Ask(Question(entry), kTitle) || !RestorePoints(screen, counter, entry)) {
+    if (!screen.Ask(Question(entry), kTitle)) {
+        return;
+    }
+    HeldMessages tell;
+    const bool restored = RestorePoints(counter, entry, tell);
+    tell.ShowOn(screen);
+    if (!restored) {
         return;
     }
     counter.lastEntry.reset();  // once only

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/temporary_files.h"
@@ -91,6 +92,21 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// The file a symbolic link names, or the path itself when it is no link.
+std::string FileBehindLink(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;  // a dangling link: replaced by the file, as before
+    }
+    std::string target(resolved);
+    free(resolved);
+    return target;
+}
+
 }  // namespace
 
 AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
@@ -101,15 +117,22 @@ AtomicWriteFault::~AtomicWriteFault() {
     injectedFault = pendingFault = AtomicWriteStep::None;
 }
 
-Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+Status ReplaceFileAtomically(const std::string& given, std::string_view bytes) {
+    CountWrite();
+    // A link is followed, so the file it names gets the new content and the link stays.
+    const std::string path = FileBehindLink(given);
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    CountWrite();
     struct stat old {};
     const bool replacing = stat(path.c_str(), &old) == 0;
+    // A rename would replace a read-only file as easily as any other: it is refused, as writing
+    // into it would be.
+    if (replacing && ((old.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0)) {
+        return Status::Fail("文件是只读的，不能写入：" + given);
+    }
 
     if (Injected(AtomicWriteStep::Create, ENOSPC)) {
         return Status::Fail(Failure(path, errno));

@@ -191,9 +191,13 @@ Status WriteTextLine(File& file, std::string_view bytes) {
         error = errno;
     }
     if (error != 0) {
-        // Whatever part of the line got in comes out again; the next entry then starts on a
-        // line of its own.
-        if (written > 0 && ftruncate(descriptor, before.st_size) == 0) {
+        // Whatever part of the line got in comes out again, so the next entry starts on a
+        // line of its own; but only while the file still ends with our bytes, never cutting a
+        // line that another program appended since.
+        struct stat after {};
+        if (written > 0 && fstat(descriptor, &after) == 0 &&
+            after.st_size == before.st_size + written &&
+            ftruncate(descriptor, before.st_size) == 0) {
             fsync(descriptor);
         }
         return Status::Fail(CannotWrite(file.path(), error));

@@ -338,6 +338,9 @@ std::string IniNameKey(std::string_view name) {
 }
 
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
+    if (Trim(section).empty() || Trim(key).empty()) {
+        return Status::Fail("分区名和键名都不能是空的");
+    }
     for (const std::string_view text : {section, key, value}) {
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
             return Status::Fail("分区名、键名和值都不能含有回车、换行或空字符");

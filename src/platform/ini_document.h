@@ -46,7 +46,7 @@ bool SameIniName(std::string_view a, std::string_view b);
 std::string IniNameKey(std::string_view name);
 
 // Refuses names and values that would break the file's line structure: CR, LF or NUL
-// anywhere, or ']' in a section name.
+// anywhere, or ']' in a section name; and an empty section or key name.
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value);
 
 // The content with the item set. Every byte outside the changed or added line stays as it

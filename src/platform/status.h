@@ -31,6 +31,9 @@ class [[nodiscard]] Result {
     Result(T value) : value_(std::move(value)) {}           // NOLINT: implicit
     Result(Status failure) : status_(std::move(failure)) {  // NOLINT: implicit
         assert(!status_.ok() && "a Result without a value needs a failure");
+        if (status_.ok()) {
+            status_ = Status::Fail("内部错误：没有结果");  // never a success without a value
+        }
     }
 
     bool ok() const { return value_.has_value(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/member_items.h"
@@ -176,7 +177,14 @@ TEST_F(AddPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
     testing::StoreItem(paths, "8880123", kPointsKey, "120");
     screen.SetText(role::kPointsToAddBox, "50");
     const auto before = screen.controls;
+    // Another program never waits on the cashier: the member file is let go before the message.
+    bool lockFreeDuringMessage = false;
+    screen.whileMessageShows = [&] {
+        lockFreeDuringMessage =
+            LockFile(paths.memberFileLockPath, std::chrono::milliseconds(0)).ok();
+    };
     AddPoints(screen, counter);
+    EXPECT_TRUE(lockFreeDuringMessage);
     EXPECT_EQ(screen.messages,
               std::vector<Message>{Refusal("这张卡的积分刚刚变过，请重新查询后再操作。")});
     EXPECT_EQ(Stored(), "120");

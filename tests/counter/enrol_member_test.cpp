@@ -52,7 +52,8 @@ TEST_F(EnrolMemberTest, newMember_storesItemsAndStartsHistory_keepingTheBoxes) {
 }
 
 TEST_F(EnrolMemberTest, emptyOptionalBoxes_storeEmptyItems) {
-    dir.Put("8880123.txt", "\xCE\xB4");  // a look-up's placeholder, replaced by enrolment
+    // A look-up's placeholder, 未找到原始备注, which enrolment replaces.
+    dir.Put("8880123.txt", "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD\xCA\xBC\xB1\xB8\xD7\xA2");
     Fill("8880123", "张三", "", "", "");
     EnrolMember(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
@@ -74,6 +75,19 @@ TEST_F(EnrolMemberTest, cardWithANameButNoPoints_isTaken) {
               (std::vector<Message>{kSuccess, Refusal("请核对会员卡号，发现重复！")}));
     EXPECT_EQ(dir.Read("vip.ini"), vip);
     EXPECT_EQ(dir.Read("8880123.txt"), history);
+}
+
+// A card whose section was lost (a member file restored from an older copy) still has years
+// of history: enrolling it again adds to that history instead of replacing it.
+TEST_F(EnrolMemberTest, historyWithEntries_isKept_andTheEnrolmentAddedAtItsEnd) {
+    const std::string years =
+        "\xC0\xCF\xB9\xCB\xBF\xCD+5" + kPoints + " \r\n+1" + kPoints + "  x\r\n";
+    dir.Put("8880123.txt", years);
+    Fill("8880123", "张三", "139", "100", "回来了");
+    EnrolMember(screen, counter);
+    EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
+    EXPECT_EQ(dir.Read("8880123.txt"),
+              years + "\xBB\xD8\xC0\xB4\xC1\xCB+100" + kPoints + " \r\n");  // 回来了
 }
 
 TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {

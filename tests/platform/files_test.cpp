@@ -277,6 +277,30 @@ TEST(AtomicWriteTest, temporary_neverHasWiderPermissionsThanTheTarget) {
     EXPECT_EQ(ModeOf(folder.File(entries[0])), 0600) << "as readable as vip.ini, no more";
 }
 
+TEST(AtomicWriteTest, readOnlyTarget_isRefused_andLeftAlone) {
+    TempFolder folder;
+    const std::string path = folder.File("vip.ini");
+    WriteBytes(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const Status status = ReplaceFileAtomically(path, "new");
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find(path), std::string::npos) << status.reason();
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
+}
+
+// A shop that keeps vip.ini elsewhere and links to it keeps the link and gets the new content
+// where the link points.
+TEST(AtomicWriteTest, link_isFollowed_andStaysALink) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("real"));
+    WriteBytes(folder.File("real/vip.ini"), "old");
+    std::filesystem::create_symlink("real/vip.ini", folder.File("vip.ini"));
+    ASSERT_TRUE(ReplaceFileAtomically(folder.File("vip.ini"), "new").ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("vip.ini")));
+    EXPECT_EQ(ReadBytes(folder.File("real/vip.ini")), "new");
+}
+
 TEST(AtomicWriteTest, leftoversOfEndedPrograms_areRemovedBeforeTheNextSave) {
     TempFolder folder;
     const std::string ended = std::to_string(EndedProcess());

@@ -118,6 +118,9 @@ TEST(CheckIniItemTest, refusesWhatWouldBreakTheLines) {
         {"NUL in value", "a", "k", "1\0"s, false},
         {"']' in section", "a]b", "k", "v", false},
         {"']' after a byte that leads nothing", "\xFF]", "k", "v", false},
+        {"empty key", "a", "", "v", false},
+        {"blank key", "a", " \t", "v", false},
+        {"empty section", "", "k", "v", false},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
