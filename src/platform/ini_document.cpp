@@ -238,31 +238,40 @@ struct KeySearch {
     Line lastKeyLine;  // the section's last key line, when it has one
 };
 
+// Calls visit(line, parsed) for each key line from `pos` up to the next section header, and
+// stops early when it returns false.
+template <typename Visit>
+void ForEachKeyLine(std::string_view content, std::size_t pos, Visit visit) {
+    while (pos < content.size()) {
+        const Line line = LineAt(content, pos);
+        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            return;
+        }
+        if (parsed.kind == LineKind::Key && !visit(line, parsed)) {
+            return;
+        }
+        pos = line.next;
+    }
+}
+
 KeySearch FindKey(std::string_view content, std::string_view section, std::string_view key) {
     KeySearch search;
     search.sectionFound = FindSection(content, section, search.header);
     if (!search.sectionFound) {
         return search;
     }
-    std::size_t pos = search.header.next;
-    while (pos < content.size()) {
-        const Line line = LineAt(content, pos);
-        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
-        if (parsed.kind == LineKind::Section) {
-            break;
+    ForEachKeyLine(content, search.header.next, [&](const Line& line, const ParsedLine& parsed) {
+        if (NamesEqual(parsed.name, key)) {
+            search.keyFound = true;
+            search.keyLine = line;
+            search.parsed = parsed;
+            return false;
         }
-        if (parsed.kind == LineKind::Key) {
-            if (NamesEqual(parsed.name, key)) {
-                search.keyFound = true;
-                search.keyLine = line;
-                search.parsed = parsed;
-                return search;
-            }
-            search.anyKey = true;
-            search.lastKeyLine = line;
-        }
-        pos = line.next;
-    }
+        search.anyKey = true;
+        search.lastKeyLine = line;
+        return true;
+    });
     return search;
 }
 
@@ -289,22 +298,14 @@ std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
     if (!FindSection(content, Trim(section), header)) {
         return values;
     }
-    std::size_t pos = header.next;
-    while (pos < content.size()) {
-        const Line line = LineAt(content, pos);
-        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
-        if (parsed.kind == LineKind::Section) {
-            break;
-        }
-        if (parsed.kind == LineKind::Key) {
-            for (std::size_t k = 0; k < keys.size(); ++k) {
-                if (!values[k] && NamesEqual(parsed.name, Trim(keys[k]))) {
-                    values[k] = std::string(StripQuotes(parsed.value));
-                }
+    ForEachKeyLine(content, header.next, [&](const Line&, const ParsedLine& parsed) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (!values[k] && NamesEqual(parsed.name, Trim(keys[k]))) {
+                values[k] = std::string(StripQuotes(parsed.value));
             }
         }
-        pos = line.next;
-    }
+        return true;
+    });
     return values;
 }
 
@@ -322,6 +323,10 @@ void ForEachIniSection(std::string_view content, const IniVisitor& visitor) {
         }
         pos = line.next;
     }
+}
+
+std::string_view IniValueAsRead(std::string_view value) {
+    return StripQuotes(Trim(value));
 }
 
 bool SameIniName(std::string_view a, std::string_view b) {
@@ -422,9 +427,8 @@ Result<std::optional<std::string>> SetIniValues(std::string_view content,
         return std::optional<std::string>();
     }
     for (const IniEdit& edit : edits) {
-        // The reader trims a value and takes one pair of quotes off it, as Windows does.
         const std::optional<std::string> readBack = FindIniValue(*updated, edit.section, edit.key);
-        if (!readBack || *readBack != StripQuotes(Trim(edit.value))) {
+        if (!readBack || *readBack != IniValueAsRead(edit.value)) {
             return Status::Fail("分区名或键名无法按原样保存");
         }
     }

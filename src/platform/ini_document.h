@@ -37,6 +37,10 @@ struct IniVisitor {
 };
 void ForEachIniSection(std::string_view content, const IniVisitor& visitor);
 
+// A value as the reader gives it back: trimmed, with one pair of quotes taken off, as the
+// Windows profile functions do.
+std::string_view IniValueAsRead(std::string_view value);
+
 // Whether two section or key names are the same name, as the reader compares them: ASCII
 // letters regardless of case, a two-byte GBK character exactly.
 bool SameIniName(std::string_view a, std::string_view b);

@@ -1,26 +1,17 @@
 #include "store/first_password.h"
 
 #include "platform/files.h"
+#include "platform/ini_document.h"
 #include "platform/text.h"
 #include "store/member_file.h"
 
 namespace keppora {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool IsQuote(char c) {
-    return c == '"' || c == '\'';
-}
-
 // The member file's reader trims a value and takes one pair of quotes off it, as Windows
-// does, so such a password could never be typed back.
+// does: a password it would change could never be typed back.
 bool ReadsBackExactly(std::string_view password) {
-    return !IsBlank(password.front()) && !IsBlank(password.back()) &&
-           !(password.size() >= 2 && IsQuote(password.front()) &&
-             password.back() == password.front());
+    return IniValueAsRead(password) == password;
 }
 
 }  // namespace
