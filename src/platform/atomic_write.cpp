@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/temporary_files.h"
@@ -37,6 +38,10 @@ bool Injected(AtomicWriteStep step, int error) {
 
 std::string Failure(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + std::strerror(error);
+}
+
+std::string AlreadyThere(const std::string& path) {
+    return "文件已经存在：" + path;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -81,6 +86,23 @@ int CreateTemporary(const std::string& folder, const std::string& name, mode_t m
     return -1;
 }
 
+// Renames the temporary to the target only when no file of that name exists, in one step, so a
+// file made meanwhile is never replaced. Where the file system has no such rename, a hard link
+// does the same. EEXIST when the target exists.
+bool RenameKeepingExisting(const std::string& tempPath, const std::string& path) {
+    if (renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return false;
+    }
+    if (link(tempPath.c_str(), path.c_str()) != 0) {
+        return false;
+    }
+    unlink(tempPath.c_str());
+    return true;
+}
+
 // Makes the rename itself durable. Best effort: the new content is already in place, so a
 // failure here is not reported as a failed write.
 void SyncFolder(const std::string& folder) {
@@ -91,17 +113,10 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-}  // namespace
+enum class Existing { Replace, Keep };
 
-AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
-    pendingFault = step;
-    writesSpared = spared;
-}
-AtomicWriteFault::~AtomicWriteFault() {
-    injectedFault = pendingFault = AtomicWriteStep::None;
-}
-
-Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+Status WriteAtomically(const std::string& path, std::string_view bytes, Existing existing,
+                       mode_t newFileMode) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -110,13 +125,16 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     CountWrite();
     struct stat old {};
     const bool replacing = stat(path.c_str(), &old) == 0;
+    if (replacing && existing == Existing::Keep) {
+        return Status::Fail(AlreadyThere(path));
+    }
 
     if (Injected(AtomicWriteStep::Create, ENOSPC)) {
         return Status::Fail(Failure(path, errno));
     }
     RemoveLeftoverTemporariesOnce(folder);
     std::string tempPath;
-    const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+    const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode;
     int descriptor = CreateTemporary(folder, name, mode, tempPath);
     if (descriptor < 0) {
         return Status::Fail(Failure(path, errno));
@@ -142,17 +160,37 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
         ok = false;
         error = errno;
     }
-    if (ok &&
-        (Injected(AtomicWriteStep::Rename, EIO) || rename(tempPath.c_str(), path.c_str()) != 0)) {
+    if (ok && (Injected(AtomicWriteStep::Rename, EIO) ||
+               !(existing == Existing::Keep ? RenameKeepingExisting(tempPath, path)
+                                            : rename(tempPath.c_str(), path.c_str()) == 0))) {
         ok = false;
         error = errno;
     }
     if (!ok) {
         unlink(tempPath.c_str());
-        return Status::Fail(Failure(path, error));
+        return Status::Fail(error == EEXIST && existing == Existing::Keep ? AlreadyThere(path)
+                                                                          : Failure(path, error));
     }
     SyncFolder(folder);
     return Status::Ok();
+}
+
+}  // namespace
+
+AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
+    pendingFault = step;
+    writesSpared = spared;
+}
+AtomicWriteFault::~AtomicWriteFault() {
+    injectedFault = pendingFault = AtomicWriteStep::None;
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+    return WriteAtomically(path, bytes, Existing::Replace, 0666);
+}
+
+Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteAtomically(path, bytes, Existing::Keep, static_cast<mode_t>(mode & 07777));
 }
 
 }  // namespace keppora
