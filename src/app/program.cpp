@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
+#include "app/read_only_commands.h"
 #include "counter/add_points.h"
 #include "counter/enrol_member.h"
 #include "counter/look_up_card.h"
@@ -73,6 +74,7 @@ int RunProgram(int argc, char* argv[]) {
                 QStringLiteral("keppora：%1\n用 keppora --help 查看用法。\n").arg(command.refusal));
             return kWrongCommandLine;
         case CommandLine::Action::Run:
+        case CommandLine::Action::ReadOnly:
             break;
     }
     // A folder named on the command line that is not there is a wrong command line: nothing
@@ -82,6 +84,11 @@ int RunProgram(int argc, char* argv[]) {
             Print(stderr, gui::ToQString("keppora：" + ready.reason() + "\n"));
             return kWrongCommandLine;
         }
+    }
+    // The report and the exports only read: no display, no lock, no password, and a user folder
+    // that is not there yet is an empty shop, not made for them.
+    if (command.action == CommandLine::Action::ReadOnly) {
+        return RunReadOnlyCommands(command, folder.path);
     }
 
     QApplication application(argc, argv);
