@@ -10,6 +10,7 @@
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/read_only_commands.h"
+#include "app/report_command.h"
 #include "counter/add_points.h"
 #include "counter/enrol_member.h"
 #include "counter/look_up_card.h"
@@ -102,6 +103,7 @@ int RunProgram(int argc, char* argv[]) {
     }
 
     MainWindow window(folder.path, {&LookUpCard, &AddPoints, &RedeemPoints, &EnrolMember});
+    AddReportCommand(window);
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }
