@@ -36,7 +36,7 @@ QCategoryAxis* DayAxis(const std::vector<DayPoints>& days) {
     axis->setRange(-0.5, count - 0.5);
     axis->setStartValue(-0.5);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int bar = (count - 1) % kDaysPerLabel; bar < count; bar += kDaysPerLabel) {
+    for (int bar = count > 0 ? (count - 1) % kDaysPerLabel : 0; bar < count; bar += kDaysPerLabel) {
         axis->append(ShortDayText(days[static_cast<std::size_t>(bar)].day), bar);
     }
     axis->setTitleText(QStringLiteral("日期"));
