@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts Keppora on a virtual X display in a throwaway data folder and saves PNGs of what a
 # shop sees into the folder given (default shots/): the first start, which sets the password
-# 1234; then, at the next start, a wrong password, the sign-in dialog, the main window, and a
-# sale of card 8880123 followed by F8's question to take it back.
+# 1234; then, with some members and ledger lines written in between, at the next start: a
+# wrong password, the sign-in dialog, the main window, a sale of card 8880123 followed by F8's
+# question to take it back, and the 统计 window (Ctrl+T).
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,33 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     printf "[8880123]\r\n\xD0\xD5\xC3\xFB=\xD5\xC5\xC8\xFD\r\n\xCA\xD6\xBB\xFA=13800001234\r\n\xBB\xFD\xB7\xD6=100\r\n" \
         >>"$data_dir/vip.ini"
 
+    # Members and a month of point additions for the 统计 window, as the files of a shop hold
+    # them: GBK, CR LF. The points of one member are no whole number; one entry is taken back
+    # and one ledger line is unreadable.
+    members=(
+        "8880001 张伟 13800000001 1280" "8880002 王芳 13800000002 960"
+        "8880003 李娜 13800000003 2450" "8880004 刘洋 13800000004 75"
+        "8880005 陈静 13800000005 1830" "8880006 杨磊 13800000006 12.5"
+        "8880007 赵敏 13800000007 640"  "8880008 黄勇 13800000008 3120"
+        "8880009 周杰 13800000009 505"  "8880010 吴霞 13800000010 1190"
+        "8880011 徐超 13800000011 880"  "8880012 孙丽 13800000012 20"
+    )
+    for member in "${members[@]}"; do
+        read -r card name phone points <<<"$member"
+        printf "[%s]\r\n姓名=%s\r\n手机=%s\r\n积分=%s\r\n" "$card" "$name" "$phone" "$points"
+    done | iconv -f UTF-8 -t GBK >>"$data_dir/vip.ini"
+    for ago in $(seq 29 -1 0); do
+        day=$(date -d "-$ago days" +%Y年%-m月%-d日)
+        for entry in $(seq 1 $(( (ago * 7) % 5 + 1 ))); do
+            printf "%d  当前时间：%s%d时%d分%d秒\r\n" $(( (ago * 37 + entry * 53) % 120 + 10 )) \
+                "$day" $(( 9 + entry )) $(( ago % 60 )) $(( entry * 7 % 60 ))
+        done
+        if [ "$ago" -eq 3 ]; then
+            printf "%d  当前时间：%s18时0分0秒\r\n" -40 "$day"
+        fi
+    done | iconv -f UTF-8 -t GBK >>"$data_dir/账目明细.txt"
+    printf "unreadable line\r\n" >>"$data_dir/账目明细.txt"
+
     # The next start asks for the password.
     "$binary" --data-dir "$data_dir" &
     program=$!
@@ -79,4 +107,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     question=$(find_window "^撤销$")
     shoot "$question" take-back.png
     xdotool windowfocus --sync "$question" key Escape
+
+    # The shop at a glance.
+    xdotool windowfocus --sync "$main" key ctrl+t
+    report=$(find_window "^统计$")
+    shoot "$report" report-window.png
 '

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <utility>
 
 #include "platform/gui/qt_text.h"
 
@@ -8,6 +9,8 @@ namespace keppora::app {
 namespace {
 
 const QString kDataDir = QStringLiteral("data-dir");
+const QString kExportMembers = QStringLiteral("export-members");
+const QString kExportLedger = QStringLiteral("export-ledger");
 
 QString WhyThisFolder(DataFolderSource source) {
     switch (source) {
@@ -21,6 +24,10 @@ QString WhyThisFolder(DataFolderSource source) {
     return {};
 }
 
+QString NeedsFile(const QString& option) {
+    return QStringLiteral("选项 --%1 后面要写一个文件名").arg(option);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -30,7 +37,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption dataDir(kDataDir, QString(), QStringLiteral("folder"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({dataDir, help, version});
+    const QCommandLineOption report(QStringLiteral("report"));
+    const QCommandLineOption exportMembers(kExportMembers, QString(), QStringLiteral("file"));
+    const QCommandLineOption exportLedger(kExportLedger, QString(), QStringLiteral("file"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    parser.addOptions({dataDir, help, version, report, exportMembers, exportLedger, force});
 
     CommandLine command;
     const auto refuse = [&command](const QString& why) {
@@ -46,6 +57,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
         if (parser.errorText().contains(kDataDir)) {
             return refuse(QStringLiteral("选项 --data-dir 后面要写一个文件夹"));
+        }
+        for (const QString& name : {kExportMembers, kExportLedger}) {
+            if (parser.errorText().contains(name)) {
+                return refuse(NeedsFile(name));
+            }
         }
         return refuse(QStringLiteral("命令行有误：") + parser.errorText());
     }
@@ -64,6 +80,27 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
         command.dataDir = folder.toStdString();
     }
+    const std::pair<const QCommandLineOption*, std::optional<std::string>*> exports[] = {
+        {&exportMembers, &command.exportMembers}, {&exportLedger, &command.exportLedger}};
+    for (const auto& [option, file] : exports) {
+        if (parser.isSet(*option)) {
+            const QString value = parser.value(*option);
+            if (value.isEmpty()) {
+                return refuse(NeedsFile(option->names().first()));
+            }
+            *file = value.toStdString();
+        }
+    }
+    command.report = parser.isSet(report);
+    command.force = parser.isSet(force);
+    const bool exporting = command.exportMembers || command.exportLedger;
+    if (command.force && !exporting) {
+        return refuse(
+            QStringLiteral("选项 --force 只和 --export-members 或 --export-ledger 一起用"));
+    }
+    if (command.action == CommandLine::Action::Run && (command.report || exporting)) {
+        command.action = CommandLine::Action::ReadOnly;
+    }
     return command;
 }
 
@@ -76,8 +113,18 @@ QString HelpText(const DataFolderChoice& folder) {
                "选项：\n"
                "  --data-dir <文件夹>  使用这个文件夹里的会员文件（vip.ini）、每张卡的备注文件\n"
                "                       和账目（账目明细.txt）\n"
+               "  --report             显示统计：会员人数、未兑换的积分合计、积分最多的十位会员、\n"
+               "                       最近 30 天每天加的积分\n"
+               "  --export-members <文件>\n"
+               "                       把会员导出为 CSV 文件（卡号,姓名,手机,积分），可以用\n"
+               "                       电子表格打开\n"
+               "  --export-ledger <文件>\n"
+               "                       把账目导出为 CSV 文件（日期,时间,积分）\n"
+               "  --force              导出时覆盖已有的文件；没有这个选项，已有的文件不会被覆盖\n"
                "  -h, --help           显示这段说明\n"
                "  -v, --version        显示版本号\n"
+               "\n"
+               "--report 和导出只读取数据文件夹里的文件，不打开窗口，也不需要管理密码。\n"
                "\n"
                "数据文件夹：\n"
                "  这次使用：%1\n"

@@ -10,10 +10,15 @@
 namespace keppora::app {
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    // ReadOnly: --report and the exports, which only read the data folder and open no window.
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly };
     Action action = Action::Run;
-    std::optional<std::string> dataDir;  // --data-dir
-    QString refusal;                     // why, for Refuse
+    std::optional<std::string> dataDir;        // --data-dir
+    QString refusal;                           // why, for Refuse
+    bool report = false;                       // --report
+    std::optional<std::string> exportMembers;  // --export-members
+    std::optional<std::string> exportLedger;   // --export-ledger
+    bool force = false;                        // --force: an export may replace a file
 };
 
 // Reads the program's arguments (the first is the program itself). Needs no application

@@ -10,6 +10,8 @@
 #include "app/counter_operations.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
+#include "app/read_only_commands.h"
+#include "app/report_command.h"
 #include "platform/files.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
@@ -70,6 +72,7 @@ int RunProgram(int argc, char* argv[]) {
                 QStringLiteral("keppora：%1\n用 keppora --help 查看用法。\n").arg(command.refusal));
             return kWrongCommandLine;
         case CommandLine::Action::Run:
+        case CommandLine::Action::ReadOnly:
             break;
     }
     // A folder named on the command line that is not there is a wrong command line: nothing
@@ -79,6 +82,11 @@ int RunProgram(int argc, char* argv[]) {
             Print(stderr, gui::ToQString("keppora：" + ready.reason() + "\n"));
             return kWrongCommandLine;
         }
+    }
+    // The report and the exports only read: no display, no lock, no password, and a user folder
+    // that is not there yet is an empty shop, not made for them.
+    if (command.action == CommandLine::Action::ReadOnly) {
+        return RunReadOnlyCommands(command, folder.path);
     }
 
     QApplication application(argc, argv);
@@ -92,6 +100,7 @@ int RunProgram(int argc, char* argv[]) {
     }
 
     MainWindow window(folder.path, TheCounterOperations());
+    AddReportCommand(window);
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,10 @@ bool Injected(AtomicWriteStep step, int error) {
 
 std::string Failure(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + std::strerror(error);
+}
+
+std::string AlreadyThere(const std::string& path) {
+    return "文件已经存在：" + path;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -82,6 +87,23 @@ int CreateTemporary(const std::string& folder, const std::string& name, mode_t m
     return -1;
 }
 
+// Renames the temporary to the target only when no file of that name exists, in one step, so a
+// file made meanwhile is never replaced. Where the file system has no such rename, a hard link
+// does the same. EEXIST when the target exists.
+bool RenameKeepingExisting(const std::string& tempPath, const std::string& path) {
+    if (renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return false;
+    }
+    if (link(tempPath.c_str(), path.c_str()) != 0) {
+        return false;
+    }
+    unlink(tempPath.c_str());
+    return true;
+}
+
 // Makes the rename itself durable. Best effort: the new content is already in place, so a
 // failure here is not reported as a failed write.
 void SyncFolder(const std::string& folder) {
@@ -107,17 +129,10 @@ std::string FileBehindLink(const std::string& path) {
     return target;
 }
 
-}  // namespace
+enum class Existing { Replace, Keep };
 
-AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
-    pendingFault = step;
-    writesSpared = spared;
-}
-AtomicWriteFault::~AtomicWriteFault() {
-    injectedFault = pendingFault = AtomicWriteStep::None;
-}
-
-Status ReplaceFileAtomically(const std::string& given, std::string_view bytes) {
+Status WriteAtomically(const std::string& given, std::string_view bytes, Existing existing,
+                       mode_t newFileMode) {
     CountWrite();
     // A link is followed, so the file it names gets the new content and the link stays.
     const std::string path = FileBehindLink(given);
@@ -128,6 +143,9 @@ Status ReplaceFileAtomically(const std::string& given, std::string_view bytes) {
 
     struct stat old {};
     const bool replacing = stat(path.c_str(), &old) == 0;
+    if (replacing && existing == Existing::Keep) {
+        return Status::Fail(AlreadyThere(given));
+    }
     // A rename would replace a read-only file as easily as any other: it is refused, as writing
     // into it would be.
     if (replacing && ((old.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0)) {
@@ -139,7 +157,7 @@ Status ReplaceFileAtomically(const std::string& given, std::string_view bytes) {
     }
     RemoveLeftoverTemporariesOnce(folder);
     std::string tempPath;
-    const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+    const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode;
     int descriptor = CreateTemporary(folder, name, mode, tempPath);
     if (descriptor < 0) {
         return Status::Fail(Failure(path, errno));
@@ -165,17 +183,37 @@ Status ReplaceFileAtomically(const std::string& given, std::string_view bytes) {
         ok = false;
         error = errno;
     }
-    if (ok &&
-        (Injected(AtomicWriteStep::Rename, EIO) || rename(tempPath.c_str(), path.c_str()) != 0)) {
+    if (ok && (Injected(AtomicWriteStep::Rename, EIO) ||
+               !(existing == Existing::Keep ? RenameKeepingExisting(tempPath, path)
+                                            : rename(tempPath.c_str(), path.c_str()) == 0))) {
         ok = false;
         error = errno;
     }
     if (!ok) {
         unlink(tempPath.c_str());
-        return Status::Fail(Failure(path, error));
+        return Status::Fail(error == EEXIST && existing == Existing::Keep ? AlreadyThere(path)
+                                                                          : Failure(path, error));
     }
     SyncFolder(folder);
     return Status::Ok();
+}
+
+}  // namespace
+
+AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
+    pendingFault = step;
+    writesSpared = spared;
+}
+AtomicWriteFault::~AtomicWriteFault() {
+    injectedFault = pendingFault = AtomicWriteStep::None;
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+    return WriteAtomically(path, bytes, Existing::Replace, 0666);
+}
+
+Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteAtomically(path, bytes, Existing::Keep, static_cast<mode_t>(mode & 07777));
 }
 
 }  // namespace keppora

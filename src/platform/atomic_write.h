@@ -14,6 +14,11 @@ namespace keppora {
 // is refused.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// The same steps for a file that must be new: it gets `mode` (less the umask) and is renamed
+// into place only if no file of that name exists, even one made while it was being written;
+// then it fails with "文件已经存在：<path>" and nothing is replaced.
+Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
+
 // Test seam: makes the next atomic writes fail at a chosen step, as a full disk or a failing
 // device would, or stop after writing the temporary as a killed program would (Abandon).
 // Only tests use it.

@@ -110,6 +110,10 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
     return ReplaceFileAtomically(path, bytes);
 }
 
+Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    return CreateFileAtomically(path, bytes, mode);
+}
+
 Status CreateFileIfMissing(const std::string& path) {
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {

@@ -25,6 +25,11 @@ Result<FileContent> ReadWholeFile(const std::string& path);
 // old file is untouched.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Creates the file with exactly these bytes and the permissions `mode` (less the umask), as
+// atomically as WriteWholeFile. A file already there is never replaced, not even one made
+// while this one was written: that fails with "文件已经存在：<path>".
+Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode);
+
 // Makes an empty file where there is none; a file already there is left as it is.
 Status CreateFileIfMissing(const std::string& path);
 

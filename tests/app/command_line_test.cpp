@@ -1,11 +1,15 @@
 // The program's command line, run as a person runs it: the built program in a process of its
 // own, with its own home folder.
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -14,6 +18,41 @@ struct Run {
     QString out;
     QString err;
 };
+
+QByteArray Gbk(const QString& text) {
+    return QByteArray::fromStdString(keppora::EncodeGbk(text.toStdString()).bytes);
+}
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A shop's data folder: a password (so a start that asked for it would never end), two
+// members and three ledger lines of today, one of them unreadable.
+void MakeShop(const QString& folder) {
+    Write(folder + QStringLiteral("/vip.ini"),
+          Gbk(QStringLiteral("[999999]\r\n密码=1234\r\n"
+                             "[8880001]\r\n姓名=张三\r\n手机=13800000001\r\n积分=300\r\n"
+                             "[8880002]\r\n姓名==1+1\r\n积分=12.5\r\n")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"));
+    Write(folder + QStringLiteral("/账目明细.txt"),
+          Gbk(QStringLiteral("50  当前时间：") + today + QStringLiteral("9时5分0秒\r\n") +
+              QStringLiteral("-20  当前时间：") + today + QStringLiteral("9时6分0秒\r\n") +
+              QStringLiteral("unreadable\r\n")));
+}
+
+const QByteArray kMembersCsv =
+    "\xEF\xBB\xBF\xE5\x8D\xA1\xE5\x8F\xB7,\xE5\xA7\x93\xE5\x90\x8D,\xE6\x89\x8B\xE6\x9C\xBA,"
+    "\xE7\xA7\xAF\xE5\x88\x86\r\n"                          // 卡号,姓名,手机,积分
+    "8880001,\xE5\xBC\xA0\xE4\xB8\x89,13800000001,300\r\n"  // 张三
+    "8880002,'=1+1,,12.5\r\n";
 
 }  // namespace
 
@@ -25,13 +64,23 @@ class CommandLineTest : public QObject {
 
     QString UserFolder() const { return home_.filePath(QStringLiteral("data/Keppora")); }
 
+    enum class Display { Offscreen, None };
+
+    // With Display::None any window the program tried to open would end it at once.
     Run Keppora(const QStringList& arguments,
-                const QString& program = QStringLiteral(KEPPORA_BINARY)) {
+                const QString& program = QStringLiteral(KEPPORA_BINARY),
+                Display display = Display::Offscreen) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home_.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display == Display::Offscreen) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         if (!process.waitForFinished(20000)) {
@@ -88,6 +137,12 @@ class CommandLineTest : public QObject {
             << QStringList{QStringLiteral("--data-dir"), QStringLiteral("/nonexistent/shop")}
             << "/nonexistent/shop";
         QTest::newRow("stray argument") << QStringList{QStringLiteral("vip.ini")} << "vip.ini";
+        QTest::newRow("export without a file")
+            << QStringList{QStringLiteral("--export-members")} << "--export-members";
+        QTest::newRow("export to an empty name")
+            << QStringList{QStringLiteral("--export-ledger=")} << "--export-ledger";
+        QTest::newRow("force without an export")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("--force")} << "--force";
     }
 
     void wrongCommandLine_isToldOnStderr_exits2_andStartsNothing() {
@@ -110,6 +165,112 @@ class CommandLineTest : public QObject {
         QCOMPARE(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{QStringLiteral("vip.ini")});
+    }
+
+    // The report and the exports only read: no display, no password, and nothing made.
+    void report_printsTheFigures_withNoDisplayAndNoPassword() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        const Run run =
+            Keppora({QStringLiteral("--data-dir"), shop.path(), QStringLiteral("--report")},
+                    QStringLiteral(KEPPORA_BINARY), Display::None);
+        QCOMPARE(run.exitCode, 0);
+        for (const QString& figure :
+             {QStringLiteral("会员人数：2\n"), QStringLiteral("未兑换的积分合计：300\n"),
+              QStringLiteral("积分不是整数的会员：1\n  8880002  =1+1  12.5\n"),
+              QStringLiteral("  1. 8880001  张三  300\n"),
+              QDate::currentDate().toString(QStringLiteral("  yyyy年M月d日  30\n")),
+              QStringLiteral("账目：2 行；另有 1 行无法识别，没有计入。")}) {
+            QVERIFY2(run.out.contains(figure), qPrintable(run.out));
+        }
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+
+        const Run empty = Keppora({QStringLiteral("--report")});
+        QCOMPARE(empty.exitCode, 0);
+        QVERIFY2(empty.out.contains(QStringLiteral("会员人数：0")), qPrintable(empty.out));
+        QVERIFY2(!QDir(UserFolder()).exists(), "the report makes no data folder");
+    }
+
+    void unreadableFiles_areToldOnStderr_exit1() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        Write(shop.filePath(QStringLiteral("vip.ini")), "\xEF\xBB\xBF[8880001]\r\n");  // UTF-8
+        const QString csv = shop.filePath(QStringLiteral("members.csv"));
+        for (const QStringList& task : {QStringList{QStringLiteral("--report")},
+                                        QStringList{QStringLiteral("--export-members"), csv}}) {
+            const Run run = Keppora(QStringList{QStringLiteral("--data-dir"), shop.path()} + task,
+                                    QStringLiteral(KEPPORA_BINARY), Display::None);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.startsWith(QStringLiteral("keppora：")), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
+        QVERIFY(!QFile::exists(csv));
+    }
+
+    void exports_writeTheFiles() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        QTemporaryDir out;
+        const QString members = out.filePath(QStringLiteral("会员.csv"));
+        const QString ledger = out.filePath(QStringLiteral("账目.csv"));
+        const Run run =
+            Keppora({QStringLiteral("--data-dir"), shop.path(), QStringLiteral("--export-members"),
+                     members, QStringLiteral("--export-ledger"), ledger},
+                    QStringLiteral(KEPPORA_BINARY), Display::None);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("已导出 2 位会员：%1\n已导出 2 行账目：%2\n"
+                                         "另有 1 行无法识别，没有导出。\n")
+                              .arg(members, ledger));
+        QCOMPARE(Read(members), kMembersCsv);
+        const QByteArray date = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+        QVERIFY2(
+            Read(ledger).endsWith("\r\n" + date + ",09:05:00,50\r\n" + date + ",09:06:00,-20\r\n"),
+            Read(ledger).constData());
+        QCOMPARE(QFile::permissions(members) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+    }
+
+    void export_neverReplacesAFile_unlessForced_data() {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("without --force") << false << 1 << QByteArray("the shop's own sheet");
+        QTest::newRow("with --force") << true << 0 << kMembersCsv;
+    }
+
+    void export_neverReplacesAFile_unlessForced() {
+        QFETCH(bool, force);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, left);
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        const QString csv = shop.filePath(QStringLiteral("members.csv"));
+        Write(csv, "the shop's own sheet");
+        QStringList arguments{QStringLiteral("--data-dir"), shop.path(),
+                              QStringLiteral("--export-members"), csv};
+        if (force) {
+            arguments << QStringLiteral("--force");
+        }
+        const Run run = Keppora(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(Read(csv), left);
+        if (!force) {
+            QVERIFY2(run.err.contains(QStringLiteral("文件已经存在：") + csv) &&
+                         run.err.contains(QStringLiteral("--force")),
+                     qPrintable(run.err));
+        }
+    }
+
+    // Root may write anywhere, so a folder that cannot be written is one that is no folder.
+    void export_toAFolderThatCannotBeWritten_exits1() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        const QString csv = shop.filePath(QStringLiteral("vip.ini/members.csv"));
+        const Run run =
+            Keppora({QStringLiteral("--data-dir"), shop.path(), QStringLiteral("--export-ledger"),
+                     csv, QStringLiteral("--force")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("无法写入文件 ") + csv), qPrintable(run.err));
     }
 };
 

@@ -199,6 +199,38 @@ TEST(WriteWholeFileTest, newFile_getsTheUsualModeLessTheUmask) {
     EXPECT_EQ(ModeOf(folder.File("new.txt")), 0640);
 }
 
+TEST(WriteNewFileTest, createsTheFileWithTheGivenMode_lessTheUmask) {
+    TempFolder folder;
+    const mode_t previous = umask(022);
+    const Status status = WriteNewFile(folder.File("会员.csv"), "a,b\r\n", 0600);
+    umask(previous);
+    ASSERT_TRUE(status.ok()) << status.reason();
+    EXPECT_EQ(ReadBytes(folder.File("会员.csv")), "a,b\r\n");
+    EXPECT_EQ(ModeOf(folder.File("会员.csv")), 0600);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"会员.csv"});
+}
+
+// A name already taken is never replaced: not a file there before, and not one that appears
+// while the new file is written, which a dangling link stands in for (it exists as a name, so
+// the rename must refuse it, though the first look finds no file behind it).
+TEST(WriteNewFileTest, anExistingName_isKept_andTheWriteFails) {
+    TempFolder folder;
+    const std::string path = folder.File("会员.csv");
+    WriteBytes(path, "old");
+    const Status onFile = WriteNewFile(path, "new", 0600);
+    EXPECT_FALSE(onFile.ok());
+    EXPECT_EQ(onFile.reason(), "文件已经存在：" + path);
+    EXPECT_EQ(ReadBytes(path), "old");
+
+    const std::string link = folder.File("link.csv");
+    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), link.c_str()), 0);
+    const Status onLink = WriteNewFile(link, "new", 0600);
+    EXPECT_FALSE(onLink.ok());
+    EXPECT_EQ(onLink.reason(), "文件已经存在：" + link);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"link.csv", "会员.csv"}));
+}
+
 class AtomicWriteFailureTest : public ::testing::TestWithParam<AtomicWriteStep> {};
 
 TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {

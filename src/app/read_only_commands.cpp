@@ -1,0 +1,58 @@
+#include "app/read_only_commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "store/csv_export.h"
+#include "store/report_text.h"
+#include "store/shop_report.h"
+
+namespace keppora::app {
+namespace {
+
+constexpr int kFailed = 1;
+
+// Our text is UTF-8 throughout, as a terminal on Debian expects it.
+void Write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int Fail(const std::string& reason) {
+    Write(stderr, "keppora：" + reason + "\n");
+    return kFailed;
+}
+
+}  // namespace
+
+int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolder) {
+    const StorePaths paths = MakeStorePaths(dataFolder);
+    if (command.report) {
+        const Result<ShopReport> report = ReadShopReport(paths, Today());
+        if (!report.ok()) {
+            return Fail(report.reason());
+        }
+        Write(stdout, "统计（数据文件夹：" + dataFolder + "）\n\n" + ReportText(*report));
+    }
+    const std::pair<ExportKind, const std::optional<std::string>*> exports[] = {
+        {ExportKind::Members, &command.exportMembers}, {ExportKind::Ledger, &command.exportLedger}};
+    for (const auto& [kind, file] : exports) {
+        if (!*file) {
+            continue;
+        }
+        const Result<CsvContent> written = ExportCsv(paths, kind, **file, command.force);
+        if (!written.ok()) {
+            std::error_code ignored;
+            const bool taken =
+                std::filesystem::exists(std::filesystem::symlink_status(**file, ignored));
+            return Fail(written.reason() +
+                        (!command.force && taken ? "\n要覆盖它，请加上 --force。" : ""));
+        }
+        Write(stdout, ExportedText(kind, *written, **file) + "\n");
+    }
+    return 0;
+}
+
+}  // namespace keppora::app

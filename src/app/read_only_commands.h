@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+
+namespace keppora::app {
+
+// --report and the exports, in that order: they read the data folder's files and write to the
+// terminal or to CSV files, with no window and no password. Gives the exit code: 0, or 1 with
+// the reason on stderr when a file cannot be read or an export cannot be written.
+int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolder);
+
+}  // namespace keppora::app

@@ -1,0 +1,149 @@
+#include "app/report_window.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <utility>
+
+#include "app/report_chart.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/qt_text.h"
+#include "platform/screen.h"
+#include "ui_report_window.h"
+
+namespace keppora::app {
+namespace {
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* NumberCell(const QString& text) {
+    return Cell(text, Qt::AlignRight);
+}
+
+void FillMembers(QTableWidget& table, const std::vector<ReportedMember>& members) {
+    table.setRowCount(static_cast<int>(members.size()));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const ReportedMember& member = members[static_cast<std::size_t>(row)];
+        table.setItem(row, 0, Cell(gui::ToQString(member.card)));
+        table.setItem(row, 1, Cell(gui::ToQString(member.name)));
+        table.setItem(row, 2, NumberCell(gui::ToQString(member.points)));
+    }
+}
+
+// Card and points as wide as they need, the name the rest.
+void SetMemberColumns(QTableWidget& table) {
+    QHeaderView& header = *table.horizontalHeader();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    header.setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
+QString LedgerText(const ShopReport& report) {
+    if (!report.ledgerExists) {
+        return QStringLiteral("没有账目文件");
+    }
+    QString text = QStringLiteral("%1 行").arg(report.ledgerEntries);
+    if (report.unreadableLines > 0) {
+        text += QStringLiteral("；另有 %1 行无法识别，没有计入").arg(report.unreadableLines);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString AskForCsvPath(QWidget& parent, ExportKind kind) {
+    const bool members = kind == ExportKind::Members;
+    const QString name = (members ? QStringLiteral("会员") : QStringLiteral("账目")) +
+                         QStringLiteral("-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+    QFileDialog dialog(&parent, members ? QStringLiteral("导出会员") : QStringLiteral("导出账目"),
+                       QDir::home().filePath(name), QStringLiteral("CSV 文件 (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().first();
+}
+
+ReportWindow::ReportWindow(StorePaths paths, CsvPathChooser choosePath, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      ui_(std::make_unique<Ui::ReportWindow>()),
+      paths_(std::move(paths)),
+      choosePath_(std::move(choosePath)) {
+    ui_->setupUi(this);
+    auto* exports = new QMenu(this);
+    exports
+        ->addAction(QStringLiteral("会员（卡号、姓名、手机、积分）…"), this,
+                    [this] { Export(ExportKind::Members); })
+        ->setObjectName(QStringLiteral("exportMembersAction"));
+    exports
+        ->addAction(QStringLiteral("账目（日期、时间、积分）…"), this,
+                    [this] { Export(ExportKind::Ledger); })
+        ->setObjectName(QStringLiteral("exportLedgerAction"));
+    ui_->exportButton->setMenu(exports);
+    SetMemberColumns(*ui_->topTable);
+    SetMemberColumns(*ui_->notWholeTable);
+    ui_->dailyTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(ui_->listNotWholeButton, &QPushButton::toggled, ui_->notWholeTable,
+            &QWidget::setVisible);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+ReportWindow::~ReportWindow() = default;
+
+bool ReportWindow::Refresh() {
+    const Result<ShopReport> report = ReadShopReport(paths_, Today());
+    if (!report.ok()) {
+        gui::MessageBox("无法统计：" + report.reason(), kMessageOkWarning, "错误");
+        return false;
+    }
+    Show(*report);
+    return true;
+}
+
+void ReportWindow::Show(const ShopReport& report) {
+    ui_->memberCountLabel->setText(QString::number(report.members));
+    ui_->outstandingPointsLabel->setText(QString::number(report.outstandingPoints));
+    ui_->notWholeCountLabel->setText(QString::number(report.notWhole.size()));
+    ui_->listNotWholeButton->setEnabled(!report.notWhole.empty());
+    if (report.notWhole.empty()) {
+        ui_->listNotWholeButton->setChecked(false);
+    }
+    ui_->ledgerLabel->setText(LedgerText(report));
+    FillMembers(*ui_->notWholeTable, report.notWhole);
+    FillMembers(*ui_->topTable, report.top);
+
+    // Today first, where the table opens.
+    QTableWidget& days = *ui_->dailyTable;
+    days.setRowCount(static_cast<int>(report.days.size()));
+    int row = 0;
+    for (auto day = report.days.rbegin(); day != report.days.rend(); ++day, ++row) {
+        days.setItem(row, 0, Cell(ShortDayText(day->day)));
+        days.setItem(row, 1, NumberCell(QString::number(day->points)));
+    }
+    days.scrollToTop();
+    ShowDailyPoints(*ui_->dailyChart, report.days);
+}
+
+void ReportWindow::Export(ExportKind kind) {
+    const QString path = choosePath_(*this, kind);
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::string file = path.toStdString();
+    const Result<CsvContent> written = ExportCsv(paths_, kind, file, true);
+    if (!written.ok()) {
+        gui::MessageBox("无法导出：" + written.reason(), kMessageOkWarning, "错误");
+        return;
+    }
+    gui::MessageBox(ExportedText(kind, *written, file), kMessageOk, "导出");
+}
+
+}  // namespace keppora::app
