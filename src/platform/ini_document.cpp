@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace keppora {
 
 namespace {
@@ -16,21 +18,6 @@ bool IsBlank(char c) {
 bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
-bool IsLeadByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
-}
-bool IsTrailByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
-
-// Length of the character at text[i]: a lead byte and a valid trail byte are one character;
-// any other byte stands alone.
-std::size_t CharLength(std::string_view text, std::size_t i) {
-    return IsLeadByte(text[i]) && i + 1 < text.size() && IsTrailByte(text[i + 1]) ? 2 : 1;
-}
-
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -55,7 +42,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     }
     std::size_t i = 0;
     while (i < a.size()) {
-        const std::size_t length = CharLength(a, i);
+        const std::size_t length = GbkCharLength(a, i);
         if (length == 2) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
                 return false;
@@ -96,7 +83,7 @@ Line LineAt(std::string_view content, std::size_t begin) {
 std::string_view HeaderName(std::string_view afterBracket) {
     std::size_t i = 0;
     while (i < afterBracket.size() && afterBracket[i] != ']') {
-        i += CharLength(afterBracket, i);
+        i += GbkCharLength(afterBracket, i);
     }
     return Trim(afterBracket.substr(0, i));
 }
@@ -173,8 +160,8 @@ bool HeaderNames(std::string_view content, std::size_t bracket, std::string_view
             ++j;
             continue;
         }
-        const std::size_t length = CharLength(section, j);
-        if (CharLength(content, i) != length) {
+        const std::size_t length = GbkCharLength(section, j);
+        if (GbkCharLength(content, i) != length) {
             return false;
         }
         if (length == 2) {
@@ -198,7 +185,7 @@ bool HeaderNames(std::string_view content, std::size_t bracket, std::string_view
 // sections, so this hops from '[' to '[' with memchr instead of parsing every line: a '['
 // with nothing but blanks before it on its line starts a header, and no other '[' does.
 bool FindSection(std::string_view content, std::string_view section, Line& header) {
-    for (std::size_t j = 0; j < section.size(); j += CharLength(section, j)) {
+    for (std::size_t j = 0; j < section.size(); j += GbkCharLength(section, j)) {
         if (section[j] == ']' || IsLineBreak(section[j])) {
             return false;  // no header's name can hold these
         }
@@ -336,7 +323,7 @@ bool SameIniName(std::string_view a, std::string_view b) {
 std::string IniNameKey(std::string_view name) {
     name = Trim(name);
     std::string key(name);
-    for (std::size_t i = 0; i < key.size(); i += CharLength(key, i)) {
+    for (std::size_t i = 0; i < key.size(); i += GbkCharLength(key, i)) {
         key[i] = FoldAscii(key[i]);  // a lead byte is no ASCII letter; its trail byte is skipped
     }
     return key;
@@ -351,7 +338,7 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
             return Status::Fail("分区名、键名和值都不能含有回车、换行或空字符");
         }
     }
-    for (std::size_t i = 0; i < section.size(); i += CharLength(section, i)) {
+    for (std::size_t i = 0; i < section.size(); i += GbkCharLength(section, i)) {
         if (section[i] == ']') {
             return Status::Fail("分区名不能含有“]”");
         }
