@@ -1,5 +1,7 @@
 #include "platform/ini_document.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text.h"
@@ -18,7 +20,7 @@ bool IsBlank(char c) {
 bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
-std::string_view Trim(std::string_view text) {
+inline std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin])) {
@@ -61,21 +63,51 @@ struct Line {
     std::size_t next = 0;   // first byte of the next line
 };
 
-Line LineAt(std::string_view content, std::size_t begin) {
+// The first CR or LF from p on, or end. Member files hold hundreds of thousands of lines, so
+// this looks at eight bytes at a time: both are below 0x0E, as hardly any other byte of a text
+// is, and a word with no byte below 0x0E is passed over whole.
+inline const char* FindLineBreak(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        // The high bit of every byte below 0x0E; exact up to the first such byte in memory order.
+        const std::uint64_t below = (word - kOnes * 0x0E) & ~word & kHighBits;
+        if (below == 0) {
+            p += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            p += std::countr_zero(below) / 8;
+        } else {
+            p += std::countl_zero(below) / 8;
+        }
+        if (IsLineBreak(*p)) {
+            return p;
+        }
+        ++p;
+    }
+    while (p < end && !IsLineBreak(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+inline Line LineAt(std::string_view content, std::size_t begin) {
+    const char* data = content.data();
+    const char* end = data + content.size();
+    const char* lineBreak = FindLineBreak(data + begin, end);
     Line line;
     line.begin = begin;
-    std::size_t i = begin;
-    while (i < content.size() && !IsLineBreak(content[i])) {
-        ++i;
-    }
-    line.end = i;
-    if (i < content.size()) {
-        ++i;
-        if (content[i - 1] == '\r' && i < content.size() && content[i] == '\n') {
-            ++i;
+    line.end = static_cast<std::size_t>(lineBreak - data);
+    line.next = line.end;
+    if (lineBreak < end) {
+        ++line.next;
+        if (*lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n') {
+            ++line.next;
         }
     }
-    line.next = i;
     return line;
 }
 
@@ -96,7 +128,7 @@ struct ParsedLine {
     std::string_view value;  // trimmed, quotes still on
 };
 
-ParsedLine ParseLine(std::string_view text) {
+inline ParsedLine ParseLine(std::string_view text) {
     ParsedLine parsed;
     std::size_t start = 0;
     while (start < text.size() && IsBlank(text[start])) {
@@ -112,8 +144,12 @@ ParsedLine ParseLine(std::string_view text) {
         parsed.kind = LineKind::Comment;
     } else {
         parsed.kind = LineKind::Key;
-        const std::size_t equals = text.find('=', start);
-        if (equals == std::string_view::npos) {
+        // Keys are short: a plain loop finds the '=' sooner than a call to memchr would.
+        std::size_t equals = start;
+        while (equals < text.size() && text[equals] != '=') {
+            ++equals;
+        }
+        if (equals == text.size()) {
             parsed.name = Trim(text.substr(start));  // a key with no value
         } else {
             parsed.name = Trim(text.substr(start, equals - start));
@@ -123,7 +159,7 @@ ParsedLine ParseLine(std::string_view text) {
     return parsed;
 }
 
-std::string_view StripQuotes(std::string_view value) {
+inline std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         return value.substr(1, value.size() - 2);

@@ -261,5 +261,43 @@ TEST(SetIniValuesTest, setsEveryItem_orSaysNothingChanged) {
     EXPECT_FALSE(SetIniValues("", broken).ok());
 }
 
+// What a walk saw, one line per section or item.
+std::string Walked(std::string_view content) {
+    std::string seen;
+    ForEachIniSection(content,
+                      {[&](std::string_view name) { seen.append("[").append(name).append("]\n"); },
+                       [&](std::string_view key, std::string_view value) {
+                           seen.append(key).append("=").append(value).append("\n");
+                       }});
+    return seen;
+}
+
+TEST(ForEachIniSectionTest, walksSectionsAndItems_asTheReaderReadsThem) {
+    const std::string content =
+        "k=0\r\n[a]\r\n  k = \"1\" \r\n; c=2\r\n\r\nflag\n[ " + kJie + " ]x]\rj='3'\r\n[a]\r\nk=4";
+    EXPECT_EQ(Walked(content), "[a]\nk=1\nflag=\n[" + kJie + "]\nj=3\n[a]\nk=4\n");
+}
+
+// Lines are split eight bytes at a time: a break at every place in a word, after bytes below
+// 0x0E that break nothing (tab, NUL, VT, FF), ends its line there and nowhere else.
+TEST(ForEachIniSectionTest, everyLineBreak_endsItsLineWhereverItFalls) {
+    using namespace std::string_literals;
+    const std::string noBreaks = "\t\0\x0B\x0Cy"s;
+    for (const std::string lineBreak : {"\r\n", "\n", "\r"}) {
+        for (std::size_t length = 0; length < 20; ++length) {
+            std::string value = "v";
+            for (std::size_t i = 0; i < length; ++i) {
+                value += noBreaks[i % noBreaks.size()];
+            }
+            value += "w";
+            SCOPED_TRACE(::testing::Message()
+                         << "break " << lineBreak.size() << ", value " << value.size() << " bytes");
+            const std::string content =
+                "[s]" + lineBreak + "k=" + value + lineBreak + "j=" + value + "\rx" + lineBreak;
+            EXPECT_EQ(Walked(content), "[s]\nk=" + value + "\nj=" + value + "\nx=\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace keppora
