@@ -1,5 +1,6 @@
 #include "platform/ini_document.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,40 @@ bool NamesEqual(std::string_view a, std::string_view b) {
             return false;
         }
         i += length;
+    }
+    return true;
+}
+
+// Equal for names that NamesEqual finds equal: ASCII letters folded, a two-byte character's bytes
+// as they are. FNV-1a, with its high bits folded in for a table indexed by the low ones.
+std::size_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = GbkCharLength(name, i);
+        for (std::size_t k = 0; k < length; ++k) {
+            const char byte = length == 1 ? FoldAscii(name[i]) : name[i + k];
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211u;
+        }
+        i += length;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// Whether each name is its own key (no blank around it, no capital letter) and the names go up,
+// shorter before longer and then by their bytes: then no name can be the same as an earlier one.
+// A shop's file usually lists its cards so, the administrator's first, the others as they were
+// enrolled, and this needs no table.
+bool AscendingAsTheyAre(std::span<const std::string_view> names) {
+    const auto before = [](std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
+        if (Trim(name).size() != name.size() ||
+            std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ||
+            (i > 0 && !before(names[i - 1], name))) {
+            return false;
+        }
     }
     return true;
 }
@@ -363,6 +398,36 @@ std::string IniNameKey(std::string_view name) {
         key[i] = FoldAscii(key[i]);  // a lead byte is no ASCII letter; its trail byte is skipped
     }
     return key;
+}
+
+std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
+    std::vector<bool> repeated(names.size(), false);
+    if (AscendingAsTheyAre(names)) {
+        return repeated;
+    }
+    std::vector<std::size_t> hashes(names.size());
+    // Open addressing, at most half full: each slot holds one plus the index of a name.
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * names.size()) {
+        slotCount *= 2;
+    }
+    std::vector<std::size_t> slots(slotCount, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = Trim(names[i]);
+        hashes[i] = NameHash(name);
+        for (std::size_t slot = hashes[i] & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+            if (slots[slot] == 0) {
+                slots[slot] = i + 1;
+                break;
+            }
+            const std::size_t earlier = slots[slot] - 1;
+            if (hashes[earlier] == hashes[i] && NamesEqual(Trim(names[earlier]), name)) {
+                repeated[i] = true;
+                break;
+            }
+        }
+    }
+    return repeated;
 }
 
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {

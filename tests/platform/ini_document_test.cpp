@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace keppora {
 namespace {
@@ -297,6 +299,55 @@ TEST(ForEachIniSectionTest, everyLineBreak_endsItsLineWhereverItFalls) {
             EXPECT_EQ(Walked(content), "[s]\nk=" + value + "\nj=" + value + "\nx=\n");
         }
     }
+}
+
+struct RepeatCase {
+    const char* name;
+    std::vector<std::string_view> names;
+    std::vector<bool> repeated;
+};
+
+TEST(RepeatedIniNamesTest, marksEveryNameTheReaderNeverReaches) {
+    const RepeatCase cases[] = {
+        {"none", {}, {}},
+        {"cards going up, the administrator's first",
+         {"999999", "8880001", "8880002"},
+         {false, false, false}},
+        {"cards in any order", {"8880002", "999999", "8880001"}, {false, false, false}},
+        {"the same card again", {"8880001", "8880002", "8880001"}, {false, false, true}},
+        {"the same card just after", {"8880001", "8880001"}, {false, true}},
+        {"letters regardless of case", {"a5", "b", "A5"}, {false, false, true}},
+        {"capitals first, in going-up order", {"A5", "a5"}, {false, true}},
+        {"blanks around, in going-up order", {"1", "2", "1\t"}, {false, false, true}},
+        {"漢 and 滺 differ only as h and H do", {kHan, kYou, kHan}, {false, false, true}},
+        {"說 and 誇 too", {kShuo, kKua}, {false, false}},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RepeatedIniNames(c.names), c.repeated);
+    }
+}
+
+// Many names, so the table fills and wraps: the marks are those of comparing every pair.
+TEST(RepeatedIniNamesTest, manyNames_sameMarksAsComparingEveryPair) {
+    const std::string_view parts[] = {"a", "A", " a", "1", "01", kHan, kYou, "\x81", "b"};
+    std::vector<std::string> made;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            for (std::size_t j = 0; j < std::size(parts); ++j) {
+                made.push_back(std::string(parts[(i * 7 + round) % std::size(parts)]) +
+                               std::string(parts[j]));
+            }
+        }
+    }
+    const std::vector<std::string_view> names(made.begin(), made.end());
+    std::vector<bool> expected(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = 0; j < i && !expected[i]; ++j) {
+            expected[i] = SameIniName(names[i], names[j]);
+        }
+    }
+    EXPECT_EQ(RepeatedIniNames(names), expected);
 }
 
 }  // namespace
