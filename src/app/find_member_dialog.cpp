@@ -1,5 +1,6 @@
 #include "app/find_member_dialog.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <utility>
 
