@@ -3,7 +3,8 @@
 # shop sees into the folder given (default shots/): the first start, which sets the password
 # 1234; then, with some members and ledger lines written in between, at the next start: a
 # wrong password, the sign-in dialog, the main window, a sale of card 8880123 followed by F8's
-# question to take it back, and the 统计 window (Ctrl+T).
+# question to take it back, Ctrl+F's 查找会员 with the last four digits of a phone typed, and
+# the 统计 window (Ctrl+T).
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     # A member to sell to: 张三 with 100 points, in GBK.
     printf "[8880123]\r\n\xD0\xD5\xC3\xFB=\xD5\xC5\xC8\xFD\r\n\xCA\xD6\xBB\xFA=13800001234\r\n\xBB\xFD\xB7\xD6=100\r\n" \
         >>"$data_dir/vip.ini"
+    # A few more: 刘洋, 李四 and 王芳 have 5678 in their phones, 陈静 has not.
+    member() { printf "[%s]\r\n\xD0\xD5\xC3\xFB=%b\r\n\xCA\xD6\xBB\xFA=%s\r\n\xBB\xFD\xB7\xD6=%s\r\n" "$@"; }
+    {
+        member 8880318 "\xC1\xF5\xD1\xF3" 15905678321 80
+        member 8880124 "\xC0\xEE\xCB\xC4" 13912345678 260
+        member 8880031 "\xB3\xC2\xBE\xB2" 13700002468 1200
+        member 8880200 "\xCD\xF5\xB7\xBC" 13600005678 35
+    } >>"$data_dir/vip.ini"
 
     # Members and a month of point additions for the 统计 window, as the files of a shop hold
     # them: GBK, CR LF. The points of one member are no whole number; one entry is taken back
@@ -107,6 +116,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     question=$(find_window "^撤销$")
     shoot "$question" take-back.png
     xdotool windowfocus --sync "$question" key Escape
+
+    # A member without the card: Ctrl+F and the last four digits of the phone.
+    xdotool windowfocus --sync "$main" key ctrl+f
+    search=$(find_window "^查找会员$")
+    xdotool windowfocus --sync "$search"
+    xdotool type --delay 50 "5678"
+    shoot "$search" find-member.png
+    xdotool key Escape
 
     # The shop at a glance.
     xdotool windowfocus --sync "$main" key ctrl+t

@@ -2,17 +2,21 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "app/find_member_dialog.h"
 #include "app/maker_link.h"
 #include "app/password_dialog.h"
 #include "app/setup_password_dialog.h"
 #include "platform/clock.h"
 #include "platform/gui/edit_boxes.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/windows.h"
 #include "platform/roles.h"
+#include "platform/screen.h"
 #include "store/member_file.h"
 #include "ui_main_window.h"
 
@@ -86,6 +90,8 @@ MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
     // F8: Ctrl+Z stays the edit boxes' own undo of typing.
     AddCommand(QStringLiteral("撤销上一笔…"), QKeySequence(Qt::Key_F8),
                [this] { Run(&CounterOperations::undoLastEntry); });
+    AddCommand(QStringLiteral("查找会员…"), QKeySequence(Qt::CTRL | Qt::Key_F),
+               [this] { FindMember(); });
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
     clockTimer_.setProperty("unitName", QStringLiteral("时钟1"));
@@ -138,6 +144,22 @@ void MainWindow::ShowCardEntryMenu(const QPoint& position) {
         menu->addActions(cardEntryCommands_);
     }
     menu->exec(ui_->cardEntryBox->mapToGlobal(position));
+}
+
+// The chosen member is looked up as if the cashier had typed the card and pressed Enter. A card
+// longer than CardEntryBox holds would be cut short and so find another card: it is refused.
+void MainWindow::FindMember() {
+    const std::optional<std::string> card = ChooseMember(*this, counter_.paths);
+    if (!card) {
+        return;
+    }
+    const QString text = gui::ToQString(*card);
+    if (text.size() > ui_->cardEntryBox->maxLength()) {
+        gui::MessageBox("卡号太长，输入卡号框放不下：" + *card, kMessageOk, "错误");
+        return;
+    }
+    ui_->cardEntryBox->setText(text);
+    PressEnterIn(role::kCardEntryBox);
 }
 
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {

@@ -53,6 +53,7 @@ class MainWindow final : public QWidget {
     void WireEvents();
     void Run(CounterOperation CounterOperations::*operation);
     void ShowCardEntryMenu(const QPoint& position);
+    void FindMember();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::string dataFolder_;

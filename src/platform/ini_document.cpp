@@ -1,6 +1,11 @@
 #include "platform/ini_document.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/text.h"
 
 namespace keppora {
 
@@ -16,22 +21,7 @@ bool IsBlank(char c) {
 bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
-bool IsLeadByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
-}
-bool IsTrailByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
-
-// Length of the character at text[i]: a lead byte and a valid trail byte are one character;
-// any other byte stands alone.
-std::size_t CharLength(std::string_view text, std::size_t i) {
-    return IsLeadByte(text[i]) && i + 1 < text.size() && IsTrailByte(text[i + 1]) ? 2 : 1;
-}
-
-std::string_view Trim(std::string_view text) {
+inline std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin])) {
@@ -55,7 +45,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     }
     std::size_t i = 0;
     while (i < a.size()) {
-        const std::size_t length = CharLength(a, i);
+        const std::size_t length = GbkCharLength(a, i);
         if (length == 2) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
                 return false;
@@ -68,27 +58,91 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Equal for names that NamesEqual finds equal: ASCII letters folded, a two-byte character's bytes
+// as they are. FNV-1a, with its high bits folded in for a table indexed by the low ones.
+std::size_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = GbkCharLength(name, i);
+        for (std::size_t k = 0; k < length; ++k) {
+            const char byte = length == 1 ? FoldAscii(name[i]) : name[i + k];
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211u;
+        }
+        i += length;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// Whether each name is its own key (no blank around it, no capital letter) and the names go up,
+// shorter before longer and then by their bytes: then no name can be the same as an earlier one.
+// A shop's file usually lists its cards so, the administrator's first, the others as they were
+// enrolled, and this needs no table.
+bool AscendingAsTheyAre(std::span<const std::string_view> names) {
+    const auto before = [](std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
+        if (Trim(name).size() != name.size() ||
+            std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ||
+            (i > 0 && !before(names[i - 1], name))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct Line {
     std::size_t begin = 0;  // first byte
     std::size_t end = 0;    // the line break, or the end of the content
     std::size_t next = 0;   // first byte of the next line
 };
 
-Line LineAt(std::string_view content, std::size_t begin) {
+// The first CR or LF from p on, or end. Member files hold hundreds of thousands of lines, so
+// this looks at eight bytes at a time: both are below 0x0E, as hardly any other byte of a text
+// is, and a word with no byte below 0x0E is passed over whole.
+inline const char* FindLineBreak(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        // The high bit of every byte below 0x0E; exact up to the first such byte in memory order.
+        const std::uint64_t below = (word - kOnes * 0x0E) & ~word & kHighBits;
+        if (below == 0) {
+            p += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            p += std::countr_zero(below) / 8;
+        } else {
+            p += std::countl_zero(below) / 8;
+        }
+        if (IsLineBreak(*p)) {
+            return p;
+        }
+        ++p;
+    }
+    while (p < end && !IsLineBreak(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+inline Line LineAt(std::string_view content, std::size_t begin) {
+    const char* data = content.data();
+    const char* end = data + content.size();
+    const char* lineBreak = FindLineBreak(data + begin, end);
     Line line;
     line.begin = begin;
-    std::size_t i = begin;
-    while (i < content.size() && !IsLineBreak(content[i])) {
-        ++i;
-    }
-    line.end = i;
-    if (i < content.size()) {
-        ++i;
-        if (content[i - 1] == '\r' && i < content.size() && content[i] == '\n') {
-            ++i;
+    line.end = static_cast<std::size_t>(lineBreak - data);
+    line.next = line.end;
+    if (lineBreak < end) {
+        ++line.next;
+        if (*lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n') {
+            ++line.next;
         }
     }
-    line.next = i;
     return line;
 }
 
@@ -96,7 +150,7 @@ Line LineAt(std::string_view content, std::size_t begin) {
 std::string_view HeaderName(std::string_view afterBracket) {
     std::size_t i = 0;
     while (i < afterBracket.size() && afterBracket[i] != ']') {
-        i += CharLength(afterBracket, i);
+        i += GbkCharLength(afterBracket, i);
     }
     return Trim(afterBracket.substr(0, i));
 }
@@ -109,7 +163,7 @@ struct ParsedLine {
     std::string_view value;  // trimmed, quotes still on
 };
 
-ParsedLine ParseLine(std::string_view text) {
+inline ParsedLine ParseLine(std::string_view text) {
     ParsedLine parsed;
     std::size_t start = 0;
     while (start < text.size() && IsBlank(text[start])) {
@@ -125,8 +179,12 @@ ParsedLine ParseLine(std::string_view text) {
         parsed.kind = LineKind::Comment;
     } else {
         parsed.kind = LineKind::Key;
-        const std::size_t equals = text.find('=', start);
-        if (equals == std::string_view::npos) {
+        // Keys are short: a plain loop finds the '=' sooner than a call to memchr would.
+        std::size_t equals = start;
+        while (equals < text.size() && text[equals] != '=') {
+            ++equals;
+        }
+        if (equals == text.size()) {
             parsed.name = Trim(text.substr(start));  // a key with no value
         } else {
             parsed.name = Trim(text.substr(start, equals - start));
@@ -136,7 +194,7 @@ ParsedLine ParseLine(std::string_view text) {
     return parsed;
 }
 
-std::string_view StripQuotes(std::string_view value) {
+inline std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
@@ -173,8 +231,8 @@ bool HeaderNames(std::string_view content, std::size_t bracket, std::string_view
             ++j;
             continue;
         }
-        const std::size_t length = CharLength(section, j);
-        if (CharLength(content, i) != length) {
+        const std::size_t length = GbkCharLength(section, j);
+        if (GbkCharLength(content, i) != length) {
             return false;
         }
         if (length == 2) {
@@ -198,7 +256,7 @@ bool HeaderNames(std::string_view content, std::size_t bracket, std::string_view
 // sections, so this hops from '[' to '[' with memchr instead of parsing every line: a '['
 // with nothing but blanks before it on its line starts a header, and no other '[' does.
 bool FindSection(std::string_view content, std::string_view section, Line& header) {
-    for (std::size_t j = 0; j < section.size(); j += CharLength(section, j)) {
+    for (std::size_t j = 0; j < section.size(); j += GbkCharLength(section, j)) {
         if (section[j] == ']' || IsLineBreak(section[j])) {
             return false;  // no header's name can hold these
         }
@@ -336,10 +394,40 @@ bool SameIniName(std::string_view a, std::string_view b) {
 std::string IniNameKey(std::string_view name) {
     name = Trim(name);
     std::string key(name);
-    for (std::size_t i = 0; i < key.size(); i += CharLength(key, i)) {
+    for (std::size_t i = 0; i < key.size(); i += GbkCharLength(key, i)) {
         key[i] = FoldAscii(key[i]);  // a lead byte is no ASCII letter; its trail byte is skipped
     }
     return key;
+}
+
+std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
+    std::vector<bool> repeated(names.size(), false);
+    if (AscendingAsTheyAre(names)) {
+        return repeated;
+    }
+    std::vector<std::size_t> hashes(names.size());
+    // Open addressing, at most half full: each slot holds one plus the index of a name.
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * names.size()) {
+        slotCount *= 2;
+    }
+    std::vector<std::size_t> slots(slotCount, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = Trim(names[i]);
+        hashes[i] = NameHash(name);
+        for (std::size_t slot = hashes[i] & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+            if (slots[slot] == 0) {
+                slots[slot] = i + 1;
+                break;
+            }
+            const std::size_t earlier = slots[slot] - 1;
+            if (hashes[earlier] == hashes[i] && NamesEqual(Trim(names[earlier]), name)) {
+                repeated[i] = true;
+                break;
+            }
+        }
+    }
+    return repeated;
 }
 
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
@@ -351,7 +439,7 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
             return Status::Fail("分区名、键名和值都不能含有回车、换行或空字符");
         }
     }
-    for (std::size_t i = 0; i < section.size(); i += CharLength(section, i)) {
+    for (std::size_t i = 0; i < section.size(); i += GbkCharLength(section, i)) {
         if (section[i] == ']') {
             return Status::Fail("分区名不能含有“]”");
         }

@@ -49,6 +49,11 @@ bool SameIniName(std::string_view a, std::string_view b);
 // SameIniName says they are the same. For sets and maps of names.
 std::string IniNameKey(std::string_view name);
 
+// For each name, whether an earlier one in the list is the same name as SameIniName compares
+// them: the reader never reaches a section whose name came before. One pass over the names,
+// with a hash table only when they do not simply go up as a shop's card numbers usually do.
+std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names);
+
 // Refuses names and values that would break the file's line structure: CR, LF or NUL
 // anywhere, or ']' in a section name; and an empty section or key name.
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value);

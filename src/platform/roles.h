@@ -60,4 +60,9 @@ inline constexpr std::string_view kNewPasswordBox = "newPasswordBox";
 inline constexpr std::string_view kRepeatPasswordBox = "repeatPasswordBox";
 inline constexpr std::string_view kSetPasswordButton = "setPasswordButton";
 
+// Find-member dialog
+inline constexpr std::string_view kMemberSearchBox = "memberSearchBox";
+inline constexpr std::string_view kMemberList = "memberList";
+inline constexpr std::string_view kMoreMembersLabel = "moreMembersLabel";
+
 }  // namespace keppora::role

@@ -3,6 +3,7 @@
 // The one place where text changes encoding. Inside the program text is UTF-8; the files
 // hold GBK (Windows code page 936).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,18 @@ GbkEncoding EncodeGbk(std::string_view utf8);
 // GBK to UTF-8, for display. A byte that does not start a valid GBK character becomes
 // U+FFFD on its own, so the byte after it (a line break, say) is never swallowed.
 std::string DecodeGbk(std::string_view gbk);
+
+// The length of the GBK character at gbk[i]: a lead byte (0x81-0xFE) and a trail byte after it
+// (0x40-0xFE but 0x7F) are one character of two bytes; any other byte is one on its own, so a
+// stray byte never swallows the next. DecodeGbk and the INI reader split text the same way.
+inline std::size_t GbkCharLength(std::string_view gbk, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(gbk[i]);
+    if (lead < 0x81 || lead > 0xFE || i + 1 >= gbk.size()) {
+        return 1;
+    }
+    const auto trail = static_cast<unsigned char>(gbk[i + 1]);
+    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+}
 
 // The reason given when a text that is to be stored holds a character GBK lacks.
 inline Status CannotStore(const GbkEncoding& encoding) {

@@ -1,7 +1,6 @@
 #include "store/member_list.h"
 
-#include <optional>
-#include <unordered_set>
+#include <algorithm>
 
 #include "platform/ini_document.h"
 #include "platform/text.h"
@@ -9,14 +8,9 @@
 namespace keppora {
 namespace {
 
-// One section as it is walked: which of the member's items it has met so far.
-struct SectionWalk {
-    MemberEntry entry;
-    bool seen = false;  // a section of the same card came before: the reader never sees this one
-    bool hasName = false;
-    bool hasPhone = false;
-    bool hasPoints = false;
-};
+// About what a member's section takes in a shop's file, card, name, phone and points with their
+// line breaks: room for the list at once in the usual file, instead of copying it as it grows.
+constexpr std::size_t kBytesPerMember = 48;
 
 }  // namespace
 
@@ -25,35 +19,57 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     const std::string phone = EncodeGbk(kPhoneKey).bytes;
     const std::string points = EncodeGbk(kPointsKey).bytes;
 
-    std::vector<MemberEntry> members;
-    std::unordered_set<std::string> cards;
-    std::optional<SectionWalk> walk;
-    const auto finish = [&] {
-        if (walk && !walk->seen && (!walk->entry.name.empty() || !walk->entry.points.empty()) &&
-            !SameIniName(walk->entry.card, kAdminSection)) {
-            members.push_back(walk->entry);
+    // Every section in file order, with the first of each item; which items the section being
+    // walked has shown so far.
+    std::vector<MemberEntry> sections;
+    sections.reserve(file.bytes().size() / kBytesPerMember);
+    bool hasName = false;
+    bool hasPhone = false;
+    bool hasPoints = false;
+    const auto section = [&](std::string_view card) {
+        sections.push_back({card, {}, {}, {}});
+        hasName = hasPhone = hasPoints = false;
+    };
+    // Keys come trimmed, and a name of two-byte characters only, as these three are, is the
+    // same name exactly when it has the same bytes: no letter in it to fold. Compared in place,
+    // as a call to memcmp for four bytes would cost more than the comparison.
+    const auto is = [](std::string_view key, const std::string& wanted) {
+        return key.size() == wanted.size() && std::equal(key.begin(), key.end(), wanted.begin(),
+                                                         [](char a, char b) { return a == b; });
+    };
+    const auto item = [&](std::string_view key, std::string_view value) {
+        MemberEntry& entry = sections.back();
+        if (!hasName && is(key, name)) {
+            hasName = true;
+            entry.name = value;
+        } else if (!hasPhone && is(key, phone)) {
+            hasPhone = true;
+            entry.phone = value;
+        } else if (!hasPoints && is(key, points)) {
+            hasPoints = true;
+            entry.points = value;
         }
     };
-    ForEachIniSection(file.bytes(), {[&](std::string_view section) {
-                                         finish();
-                                         walk.emplace();
-                                         walk->entry.card = section;
-                                         walk->seen = !cards.insert(IniNameKey(section)).second;
-                                     },
-                                     [&](std::string_view key, std::string_view value) {
-                                         const auto take = [&](const std::string& wanted, bool& has,
-                                                               std::string_view& item) {
-                                             if (!has && SameIniName(key, wanted)) {
-                                                 has = true;
-                                                 item = value;
-                                             }
-                                         };
-                                         take(name, walk->hasName, walk->entry.name);
-                                         take(phone, walk->hasPhone, walk->entry.phone);
-                                         take(points, walk->hasPoints, walk->entry.points);
-                                     }});
-    finish();
-    return members;
+    ForEachIniSection(file.bytes(), {section, item});
+
+    // The reader never reaches a section whose card came before.
+    std::vector<std::string_view> cards;
+    cards.reserve(sections.size());
+    for (const MemberEntry& entry : sections) {
+        cards.push_back(entry.card);
+    }
+    const std::vector<bool> repeated = RepeatedIniNames(cards);
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const MemberEntry& entry = sections[i];
+        if (!repeated[i] && (!entry.name.empty() || !entry.points.empty()) &&
+            !SameIniName(entry.card, kAdminSection)) {
+            sections[kept++] = entry;
+        }
+    }
+    sections.resize(kept);
+    return sections;
 }
 
 }  // namespace keppora

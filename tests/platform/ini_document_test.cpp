@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace keppora {
 namespace {
@@ -259,6 +261,93 @@ TEST(SetIniValuesTest, setsEveryItem_orSaysNothingChanged) {
     EXPECT_EQ(*again, std::nullopt);
     const IniEdit broken[] = {{"a", "k", "1\r\n"}};
     EXPECT_FALSE(SetIniValues("", broken).ok());
+}
+
+// What a walk saw, one line per section or item.
+std::string Walked(std::string_view content) {
+    std::string seen;
+    ForEachIniSection(content,
+                      {[&](std::string_view name) { seen.append("[").append(name).append("]\n"); },
+                       [&](std::string_view key, std::string_view value) {
+                           seen.append(key).append("=").append(value).append("\n");
+                       }});
+    return seen;
+}
+
+TEST(ForEachIniSectionTest, walksSectionsAndItems_asTheReaderReadsThem) {
+    const std::string content =
+        "k=0\r\n[a]\r\n  k = \"1\" \r\n; c=2\r\n\r\nflag\n[ " + kJie + " ]x]\rj='3'\r\n[a]\r\nk=4";
+    EXPECT_EQ(Walked(content), "[a]\nk=1\nflag=\n[" + kJie + "]\nj=3\n[a]\nk=4\n");
+}
+
+// Lines are split eight bytes at a time: a break at every place in a word, after bytes below
+// 0x0E that break nothing (tab, NUL, VT, FF), ends its line there and nowhere else.
+TEST(ForEachIniSectionTest, everyLineBreak_endsItsLineWhereverItFalls) {
+    using namespace std::string_literals;
+    const std::string noBreaks = "\t\0\x0B\x0Cy"s;
+    for (const std::string lineBreak : {"\r\n", "\n", "\r"}) {
+        for (std::size_t length = 0; length < 20; ++length) {
+            std::string value = "v";
+            for (std::size_t i = 0; i < length; ++i) {
+                value += noBreaks[i % noBreaks.size()];
+            }
+            value += "w";
+            SCOPED_TRACE(::testing::Message()
+                         << "break " << lineBreak.size() << ", value " << value.size() << " bytes");
+            const std::string content =
+                "[s]" + lineBreak + "k=" + value + lineBreak + "j=" + value + "\rx" + lineBreak;
+            EXPECT_EQ(Walked(content), "[s]\nk=" + value + "\nj=" + value + "\nx=\n");
+        }
+    }
+}
+
+struct RepeatCase {
+    const char* name;
+    std::vector<std::string_view> names;
+    std::vector<bool> repeated;
+};
+
+TEST(RepeatedIniNamesTest, marksEveryNameTheReaderNeverReaches) {
+    const RepeatCase cases[] = {
+        {"none", {}, {}},
+        {"cards going up, the administrator's first",
+         {"999999", "8880001", "8880002"},
+         {false, false, false}},
+        {"cards in any order", {"8880002", "999999", "8880001"}, {false, false, false}},
+        {"the same card again", {"8880001", "8880002", "8880001"}, {false, false, true}},
+        {"the same card just after", {"8880001", "8880001"}, {false, true}},
+        {"letters regardless of case", {"a5", "b", "A5"}, {false, false, true}},
+        {"capitals first, in going-up order", {"A5", "a5"}, {false, true}},
+        {"blanks around, in going-up order", {"1", "2", "1\t"}, {false, false, true}},
+        {"漢 and 滺 differ only as h and H do", {kHan, kYou, kHan}, {false, false, true}},
+        {"說 and 誇 too", {kShuo, kKua}, {false, false}},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RepeatedIniNames(c.names), c.repeated);
+    }
+}
+
+// Many names, so the table fills and wraps: the marks are those of comparing every pair.
+TEST(RepeatedIniNamesTest, manyNames_sameMarksAsComparingEveryPair) {
+    const std::string_view parts[] = {"a", "A", " a", "1", "01", kHan, kYou, "\x81", "b"};
+    std::vector<std::string> made;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            for (std::size_t j = 0; j < std::size(parts); ++j) {
+                made.push_back(std::string(parts[(i * 7 + round) % std::size(parts)]) +
+                               std::string(parts[j]));
+            }
+        }
+    }
+    const std::vector<std::string_view> names(made.begin(), made.end());
+    std::vector<bool> expected(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = 0; j < i && !expected[i]; ++j) {
+            expected[i] = SameIniName(names[i], names[j]);
+        }
+    }
+    EXPECT_EQ(RepeatedIniNames(names), expected);
 }
 
 }  // namespace

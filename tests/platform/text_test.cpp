@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace keppora {
 namespace {
@@ -85,6 +86,39 @@ TEST(DecodeGbkTest, roundTripsWhatEncodeGives) {
     const GbkEncoding encoded = EncodeGbk(text);
     ASSERT_TRUE(encoded.ok());
     EXPECT_EQ(DecodeGbk(encoded.bytes), text);
+}
+
+// The split into characters that DecodeGbk and the INI reader share.
+TEST(GbkCharLengthTest, splitsAsDecodeGbkDoes) {
+    const struct {
+        const char* name;
+        std::string gbk;
+        std::vector<std::size_t> lengths;
+    } cases[] = {
+        {"ascii", "a1", {1, 1}},
+        {"pairs", "\xD5\xC5\xC8\xFD", {2, 2}},
+        {"trail bytes that look like ASCII", "\x9D\x68\xD5\x5D", {2, 2}},
+        {"euro sign",
+         "\x80"
+         "5",
+         {1, 1}},
+        {"lead byte before a digit",
+         "\xD5"
+         "5",
+         {1, 1}},
+        {"lead byte before a line break", "\xD5\r\n", {1, 1, 1}},
+        {"lead byte at the end", "a\xD5", {1, 1}},
+        {"0xFF leads nothing", "\xFF\xD5\xC5", {1, 2}},
+        {"0x7F is no trail byte", "\x81\x7F", {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> lengths;
+        for (std::size_t i = 0; i < c.gbk.size(); i += lengths.back()) {
+            lengths.push_back(GbkCharLength(c.gbk, i));
+        }
+        EXPECT_EQ(lengths, c.lengths);
+    }
 }
 
 }  // namespace
