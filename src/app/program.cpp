@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
+#include "platform/memory.h"
 #include "platform/screen.h"
 
 namespace keppora::app {
@@ -53,6 +54,7 @@ int CannotStart(const std::string& reason) {
 }  // namespace
 
 int RunProgram(int argc, char* argv[]) {
+    KeepFreedMemoryForReuse();
     QCoreApplication::setApplicationName(QStringLiteral("Keppora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KEPPORA_VERSION));
 

@@ -5,13 +5,13 @@
 // trail byte that looks like '[', ']', '=', ';' or an ASCII letter is never syntax and is
 // never case-folded. Section and key names match with ASCII letters case-insensitive.
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ini_lines.h"
 #include "platform/status.h"
 
 namespace keppora {
@@ -26,16 +26,27 @@ std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
                                                       std::string_view section,
                                                       std::span<const std::string_view> keys);
 
-// Walks the content in file order: `section` for every section header, with its name, then
-// `item` for each of its key lines, with the key and the value as FindIniValue would give
-// them (trimmed, one pair of quotes off). Names and values are views into the content. Lines
-// before the first section are skipped. Duplicate sections and keys are all passed on; the
-// reader sees only the first of each.
-struct IniVisitor {
-    std::function<void(std::string_view name)> section;
-    std::function<void(std::string_view key, std::string_view value)> item;
-};
-void ForEachIniSection(std::string_view content, const IniVisitor& visitor);
+// Walks the content in file order: section(name) for every section header, then
+// item(key, value) for each of its key lines, with the key and the value as FindIniValue would
+// give them (trimmed, one pair of quotes off). Names and values are views into the content.
+// Lines before the first section are skipped. Duplicate sections and keys are all passed on;
+// the reader sees only the first of each.
+template <typename OnSection, typename OnItem>
+void ForEachIniSection(std::string_view content, OnSection&& section, OnItem&& item) {
+    bool inSection = false;
+    for (std::size_t pos = 0; pos < content.size();) {
+        const ini::Line line = ini::LineAt(content, pos);
+        const ini::ParsedLine parsed =
+            ini::ParseLine(content.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == ini::LineKind::Section) {
+            inSection = true;
+            section(parsed.name);
+        } else if (parsed.kind == ini::LineKind::Key && inSection) {
+            item(parsed.name, ini::StripQuotes(parsed.value));
+        }
+        pos = line.next;
+    }
+}
 
 // A value as the reader gives it back: trimmed, with one pair of quotes taken off, as the
 // Windows profile functions do.

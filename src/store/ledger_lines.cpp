@@ -28,6 +28,21 @@ const StampBytes& Stamp() {
 
 constexpr std::string_view kPointsGap = "  ";
 
+// Whether the text starts with the piece. Compared in place: the pieces are a few bytes, and
+// a ledger has a million lines with seven pieces each, where a call to memcmp would cost more
+// than the comparison.
+bool StartsWith(std::string_view text, std::string_view piece) {
+    if (text.size() < piece.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (text[i] != piece[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads `minDigits` to `maxDigits` ASCII digits and then `unit`, moving past both.
 bool TakeNumber(std::string_view& rest, std::size_t minDigits, std::size_t maxDigits,
                 std::string_view unit, int& value) {
@@ -38,11 +53,21 @@ bool TakeNumber(std::string_view& rest, std::size_t minDigits, std::size_t maxDi
         value = value * 10 + (rest[digits] - '0');
         ++digits;
     }
-    if (digits < minDigits || rest.substr(digits, unit.size()) != unit) {
+    if (digits < minDigits || !StartsWith(rest.substr(digits), unit)) {
         return false;
     }
     rest.remove_prefix(digits + unit.size());
     return true;
+}
+
+// Where the time stamp's caption starts: at the line's first byte from 0x80 up, since the
+// points before it are ASCII; npos when it is not there.
+std::size_t FindCaption(std::string_view line, std::string_view caption) {
+    std::size_t at = 0;
+    while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) {
+        ++at;
+    }
+    return StartsWith(line.substr(at), caption) ? at : std::string_view::npos;
 }
 
 int DaysInMonth(int year, int month) {
@@ -60,14 +85,12 @@ bool Exists(const DateTime& t) {
 
 std::optional<LedgerLine> ParseLedgerLine(std::string_view line) {
     const StampBytes& stamp = Stamp();
-    // The points are ASCII, so the first byte of the caption can only start the caption.
-    const std::size_t caption = line.find(stamp.caption);
+    const std::size_t caption = FindCaption(line, stamp.caption);
     if (caption == std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view points = line.substr(0, caption);
-    if (points.size() < kPointsGap.size() ||
-        points.substr(points.size() - kPointsGap.size()) != kPointsGap) {
+    if (!points.ends_with(kPointsGap)) {
         return std::nullopt;
     }
     const ParsedInteger number = ToInteger(points.substr(0, points.size() - kPointsGap.size()));

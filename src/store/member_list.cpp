@@ -50,7 +50,7 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
             entry.points = value;
         }
     };
-    ForEachIniSection(file.bytes(), {section, item});
+    ForEachIniSection(file.bytes(), section, item);
 
     // The reader never reaches a section whose card came before.
     std::vector<std::string_view> cards;

@@ -266,11 +266,11 @@ TEST(SetIniValuesTest, setsEveryItem_orSaysNothingChanged) {
 // What a walk saw, one line per section or item.
 std::string Walked(std::string_view content) {
     std::string seen;
-    ForEachIniSection(content,
-                      {[&](std::string_view name) { seen.append("[").append(name).append("]\n"); },
-                       [&](std::string_view key, std::string_view value) {
-                           seen.append(key).append("=").append(value).append("\n");
-                       }});
+    ForEachIniSection(
+        content, [&](std::string_view name) { seen.append("[").append(name).append("]\n"); },
+        [&](std::string_view key, std::string_view value) {
+            seen.append(key).append("=").append(value).append("\n");
+        });
     return seen;
 }
 
