@@ -103,7 +103,8 @@ void FindMemberDialog::Choose(int row) {
 std::optional<std::string> ChooseMember(QWidget& parent, const StorePaths& paths) {
     Result<MemberSearch> search = MemberSearch::Open(paths);
     if (!search.ok()) {
-        gui::MessageBox("无法读取会员文件：" + search.reason(), kMessageOk, "错误");
+        gui::MessageBox(std::string(kUnreadableMemberFile) + search.reason(), kMessageOk,
+                        kErrorTitle);
         return std::nullopt;
     }
     FindMemberDialog dialog(std::move(search).value(), &parent);

@@ -9,6 +9,7 @@
 #include "app/find_member_dialog.h"
 #include "app/maker_link.h"
 #include "app/password_dialog.h"
+#include "app/report_window.h"
 #include "app/setup_password_dialog.h"
 #include "platform/clock.h"
 #include "platform/gui/edit_boxes.h"
@@ -92,6 +93,8 @@ MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
                [this] { Run(&CounterOperations::undoLastEntry); });
     AddCommand(QStringLiteral("查找会员…"), QKeySequence(Qt::CTRL | Qt::Key_F),
                [this] { FindMember(); });
+    // No menu text: the shop's figures are no card's business.
+    AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
     clockTimer_.setProperty("unitName", QStringLiteral("时钟1"));
@@ -155,11 +158,27 @@ void MainWindow::FindMember() {
     }
     const QString text = gui::ToQString(*card);
     if (text.size() > ui_->cardEntryBox->maxLength()) {
-        gui::MessageBox("卡号太长，输入卡号框放不下：" + *card, kMessageOk, "错误");
+        gui::MessageBox("卡号太长，输入卡号框放不下：" + *card, kMessageOk, kErrorTitle);
         return;
     }
     ui_->cardEntryBox->setText(text);
     PressEnterIn(role::kCardEntryBox);
+}
+
+// 统计 stands beside the counter, which goes on working. There is one at a time: Ctrl+T again
+// reads the files anew and brings it to the front.
+void MainWindow::ShowReport() {
+    auto* report = findChild<ReportWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (report == nullptr) {
+        report = new ReportWindow(counter_.paths, &AskForCsvPath, this);
+    }
+    if (!report->Refresh()) {
+        report->hide();  // figures that could not be read again would mislead
+        return;
+    }
+    report->show();
+    report->raise();
+    report->activateWindow();
 }
 
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {

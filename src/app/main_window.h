@@ -54,6 +54,7 @@ class MainWindow final : public QWidget {
     void Run(CounterOperation CounterOperations::*operation);
     void ShowCardEntryMenu(const QPoint& position);
     void FindMember();
+    void ShowReport();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::string dataFolder_;

@@ -28,7 +28,8 @@ void PasswordDialog::SignIn() {
     const Result<MemberFile> members = ReadMemberFile(paths_);
     if (!members.ok()) {
         // Never the empty password: an unreadable file is not a missing one.
-        gui::MessageBox("无法读取会员文件：" + members.reason(), kMessageOk, "错误");
+        gui::MessageBox(std::string(kUnreadableMemberFile) + members.reason(), kMessageOk,
+                        kErrorTitle);
         return;
     }
     if (members->PasswordMatches(ui_->passwordBox->text().toStdString())) {

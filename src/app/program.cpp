@@ -11,12 +11,12 @@
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/read_only_commands.h"
-#include "app/report_command.h"
 #include "platform/files.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
+#include "platform/temporary_files.h"
 
 namespace keppora::app {
 namespace {
@@ -100,9 +100,10 @@ int RunProgram(int argc, char* argv[]) {
     if (!running.ok()) {
         return CannotStart(running.reason());
     }
+    // No other copy runs on the folder now: a temporary there is a killed copy's leftover.
+    RemoveLeftoverTemporaries(folder.path);
 
     MainWindow window(folder.path, TheCounterOperations());
-    AddReportCommand(window);
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }

@@ -1,10 +1,10 @@
 #include "app/read_only_commands.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 #include <utility>
 
+#include "platform/files.h"
 #include "store/csv_export.h"
 #include "store/report_text.h"
 #include "store/shop_report.h"
@@ -44,11 +44,8 @@ int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolde
         }
         const Result<CsvContent> written = ExportCsv(paths, kind, **file, command.force);
         if (!written.ok()) {
-            std::error_code ignored;
-            const bool taken =
-                std::filesystem::exists(std::filesystem::symlink_status(**file, ignored));
-            return Fail(written.reason() +
-                        (!command.force && taken ? "\n要覆盖它，请加上 --force。" : ""));
+            const bool taken = written.reason().starts_with(kFileAlreadyThere);
+            return Fail(written.reason() + (taken ? "\n要覆盖它，请加上 --force。" : ""));
         }
         Write(stdout, ExportedText(kind, *written, **file) + "\n");
     }

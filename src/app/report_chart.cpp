@@ -6,6 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontInfo>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ void ShowDailyPoints(QChartView& view, const std::vector<DayPoints>& days) {
     QFont font = QApplication::font();
     QFont title = font;
     title.setBold(true);
-    title.setPixelSize(font.pixelSize() + 2);
+    title.setPixelSize(QFontInfo(font).pixelSize() + 2);  // whether set in pixels or points
     chart->setTitleFont(title);
 
     QCategoryAxis* dayAxis = DayAxis(days);

@@ -101,7 +101,7 @@ ReportWindow::~ReportWindow() = default;
 bool ReportWindow::Refresh() {
     const Result<ShopReport> report = ReadShopReport(paths_, Today());
     if (!report.ok()) {
-        gui::MessageBox("无法统计：" + report.reason(), kMessageOkWarning, "错误");
+        gui::MessageBox("无法统计：" + report.reason(), kMessageOkWarning, kErrorTitle);
         return false;
     }
     Show(*report);
@@ -140,7 +140,7 @@ void ReportWindow::Export(ExportKind kind) {
     const std::string file = path.toStdString();
     const Result<CsvContent> written = ExportCsv(paths_, kind, file, true);
     if (!written.ok()) {
-        gui::MessageBox("无法导出：" + written.reason(), kMessageOkWarning, "错误");
+        gui::MessageBox("无法导出：" + written.reason(), kMessageOkWarning, kErrorTitle);
         return;
     }
     gui::MessageBox(ExportedText(kind, *written, file), kMessageOk, "导出");

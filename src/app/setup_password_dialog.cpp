@@ -29,15 +29,15 @@ SetupPasswordDialog::~SetupPasswordDialog() = default;
 void SetupPasswordDialog::SetPassword() {
     const std::string password = ui_->newPasswordBox->text().toStdString();
     if (password.empty()) {
-        gui::MessageBox(kEmptyPasswordMessage, kMessageOk, "错误");
+        gui::MessageBox(kEmptyPasswordMessage, kMessageOk, kErrorTitle);
         return;
     }
     if (ui_->repeatPasswordBox->text().toStdString() != password) {
-        gui::MessageBox("两次输入的密码不一样", kMessageOk, "错误");
+        gui::MessageBox("两次输入的密码不一样", kMessageOk, kErrorTitle);
         return;
     }
     if (Status saved = SetFirstPassword(paths_, password); !saved.ok()) {
-        gui::MessageBox(saved.reason(), kMessageOk, "错误");
+        gui::MessageBox(saved.reason(), kMessageOk, kErrorTitle);
         return;
     }
     passwordSet_();

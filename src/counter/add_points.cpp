@@ -40,7 +40,7 @@ void AddPoints(Screen& screen, Counter& counter) {
     if (!stored) {
         return;
     }
-    NoteLastEntry(screen, counter, EntryKind::Addition, *card, points, added.value, *stored);
+    NoteLastEntry(screen, counter, EntryKind::Addition, *card, added.value, *stored);
 
     // Both records are on disk before the cashier hears of the sale, so a crash while the
     // message is open loses nothing. One message then tells the whole outcome.

@@ -20,8 +20,7 @@ struct LastEntry {
     EntryKind kind = EntryKind::Addition;
     std::string card;
     std::string name;         // as the window showed it, for the question
-    std::string pointsText;   // the added or the required points, as typed
-    std::int32_t points = 0;  // their value
+    std::int32_t points = 0;  // the added or the redeemed points
     std::string totalBefore;  // 积分 as stored before the entry
     std::string totalAfter;   // 积分 as the entry stored it
 };

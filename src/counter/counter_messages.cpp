@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "store/member_file.h"
+
 namespace keppora {
 
 void Refuse(Screen& screen, std::string_view message) {
@@ -9,23 +11,12 @@ void Refuse(Screen& screen, std::string_view message) {
 }
 
 void ReportUnreadableMemberFile(Screen& screen, const Status& status) {
-    HeldMessages message;
-    message.ReportUnreadableMemberFile(status);
-    message.ShowOn(screen);
-}
-
-void ReportSaveFailure(Screen& screen, const Status& status) {
-    HeldMessages message;
-    message.ReportSaveFailure(status);
-    message.ShowOn(screen);
+    screen.MessageBox(std::string(kUnreadableMemberFile) + status.reason(), kMessageOk,
+                      kErrorTitle);
 }
 
 void HeldMessages::Refuse(std::string_view message) {
     Add(std::string(message), std::string(kErrorTitle));
-}
-
-void HeldMessages::ReportUnreadableMemberFile(const Status& status) {
-    Add("无法读取会员文件：" + status.reason(), std::string(kErrorTitle));
 }
 
 void HeldMessages::ReportSaveFailure(const Status& status) {

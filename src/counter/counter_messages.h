@@ -16,23 +16,17 @@ namespace keppora {
 // CardEntryBox's initial content; on its own it means no card was entered.
 inline constexpr std::string_view kCardPrefix = "8880";
 
-inline constexpr std::string_view kErrorTitle = "错误";
-
 // Refuses the cashier's input: a modal message with the OK button, titled "错误".
 void Refuse(Screen& screen, std::string_view message);
 
 // Tells the cashier the member file could not be read, with the reason; nothing was changed.
 void ReportUnreadableMemberFile(Screen& screen, const Status& status);
 
-// Tells the cashier a save failed, with the reason.
-void ReportSaveFailure(Screen& screen, const Status& status);
-
 // Messages for the cashier held back while the member file is locked and shown once it is
 // let go, so that another program never waits on a cashier reading a message.
 class HeldMessages {
   public:
     void Refuse(std::string_view message);
-    void ReportUnreadableMemberFile(const Status& status);
     void ReportSaveFailure(const Status& status);
     void Add(std::string text, std::string title);
 

@@ -35,7 +35,7 @@ Status CheckStorable(const Enrolment& enrolment) {
 bool SaveMember(Counter& counter, const Enrolment& enrolment, HeldMessages& tell) {
     Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
-        tell.ReportUnreadableMemberFile(writer.status());
+        tell.Refuse(writer.reason());
         return false;
     }
     if (writer->file().Find(enrolment.card).enrolled()) {

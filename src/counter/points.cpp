@@ -51,7 +51,7 @@ std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::str
     const std::optional<StoredTotal> stored = [&]() -> std::optional<StoredTotal> {
         Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
         if (!writer.ok()) {
-            tell.ReportUnreadableMemberFile(writer.status());
+            tell.Refuse(writer.reason());
             return std::nullopt;
         }
         StoredTotal points{writer->file().Find(card).points, {}};
@@ -77,14 +77,9 @@ std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::str
 }
 
 void NoteLastEntry(Screen& screen, Counter& counter, EntryKind kind, std::string_view card,
-                   std::string_view pointsText, std::int32_t points, const StoredTotal& total) {
-    counter.lastEntry = LastEntry{kind,
-                                  std::string(card),
-                                  screen.Text(role::kNameBox),
-                                  std::string(pointsText),
-                                  points,
-                                  total.before,
-                                  total.after};
+                   std::int32_t points, const StoredTotal& total) {
+    counter.lastEntry = LastEntry{kind,   std::string(card), screen.Text(role::kNameBox),
+                                  points, total.before,      total.after};
 }
 
 }  // namespace keppora

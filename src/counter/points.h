@@ -44,6 +44,6 @@ std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::str
 
 // Notes a completed addition or redemption as the one the cashier may take back.
 void NoteLastEntry(Screen& screen, Counter& counter, EntryKind kind, std::string_view card,
-                   std::string_view pointsText, std::int32_t points, const StoredTotal& total);
+                   std::int32_t points, const StoredTotal& total);
 
 }  // namespace keppora

@@ -49,7 +49,7 @@ void RedeemPoints(Screen& screen, Counter& counter) {
     if (!stored) {
         return;
     }
-    NoteLastEntry(screen, counter, EntryKind::Redemption, *card, required, cost.value, *stored);
+    NoteLastEntry(screen, counter, EntryKind::Redemption, *card, cost.value, *stored);
 
     const Status history =
         AppendHistoryEntry(counter.paths, *card,

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::string_view kTitle = "撤销";
 
+// The points as plain decimal text: "+50" or " 50" as typed would break the layout of the
+// opposite entry. A negative addition reads "--30" there, as it read "+-30" when it was made.
+std::string PointsText(const LastEntry& entry) {
+    return ToText(static_cast<double>(entry.points));
+}
+
 // "撤销 8880123 张三 刚才的 +100 积分吗？"
 std::string Question(const LastEntry& entry) {
     std::string question = "撤销 " + entry.card + " ";
@@ -25,7 +31,7 @@ std::string Question(const LastEntry& entry) {
     }
     question += "刚才的 ";
     question += entry.kind == EntryKind::Addition ? "+" : "-";
-    return question + entry.pointsText + " 积分吗？";
+    return question + PointsText(entry) + " 积分吗？";
 }
 
 // Puts the points back, when they are still what the entry left; returns false, with the
@@ -33,7 +39,7 @@ std::string Question(const LastEntry& entry) {
 bool RestorePoints(Counter& counter, const LastEntry& entry, HeldMessages& tell) {
     Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
     if (!writer.ok()) {
-        tell.ReportUnreadableMemberFile(writer.status());
+        tell.Refuse(writer.reason());
         return false;
     }
     if (writer->file().Find(entry.card).points != entry.totalAfter) {
@@ -73,14 +79,14 @@ void UndoLastEntry(Screen& screen, Counter& counter) {
     Status ledger = Status::Ok();
     if (entry.kind == EntryKind::Addition) {
         history = AppendHistoryEntry(counter.paths, entry.card,
-                                     TakenBackAdditionEntry(entry.pointsText, stamp))
+                                     TakenBackAdditionEntry(PointsText(entry), stamp))
                       .status();
         ledger = AppendLedgerEntry(counter.paths,
                                    LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp))
                      .status();
     } else {
         history = AppendHistoryEntry(counter.paths, entry.card,
-                                     TakenBackRedemptionEntry(entry.pointsText, stamp))
+                                     TakenBackRedemptionEntry(PointsText(entry), stamp))
                       .status();
     }
 

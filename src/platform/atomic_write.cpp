@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/temporary_files.h"
 
 namespace keppora {
@@ -42,7 +43,7 @@ std::string Failure(const std::string& path, int error) {
 }
 
 std::string AlreadyThere(const std::string& path) {
-    return "文件已经存在：" + path;
+    return std::string(kFileAlreadyThere) + path;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -155,7 +156,6 @@ Status WriteAtomically(const std::string& given, std::string_view bytes, Existin
     if (Injected(AtomicWriteStep::Create, ENOSPC)) {
         return Status::Fail(Failure(path, errno));
     }
-    RemoveLeftoverTemporariesOnce(folder);
     std::string tempPath;
     const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode;
     int descriptor = CreateTemporary(folder, name, mode, tempPath);

@@ -9,9 +9,8 @@ namespace keppora {
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it
 // over the target, keeping the target's permissions. On any failure the target is untouched
-// and the temporary file is removed. Temporaries left in the folder by a killed program are
-// removed before the first write into it. A symbolic link is followed; a read-only target
-// is refused.
+// and the temporary file is removed (a killed program's are removed at the next start, see
+// RemoveLeftoverTemporaries). A symbolic link is followed; a read-only target is refused.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same steps for a file that must be new: it gets `mode` (less the umask) and is renamed

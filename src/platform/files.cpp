@@ -1,13 +1,11 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "platform/atomic_write.h"
@@ -53,10 +51,6 @@ bool ReadToEnd(int descriptor, std::size_t sizeHint, std::string& out, int& erro
 
 std::string CannotWrite(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + ErrorText(error);
-}
-
-bool LocksUnsupported(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 }  // namespace
@@ -114,8 +108,9 @@ Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mo
     return CreateFileAtomically(path, bytes, mode);
 }
 
-Status CreateFileIfMissing(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+Status CreateFileIfMissing(const std::string& path, unsigned mode) {
+    const int descriptor =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (descriptor < 0) {
         return errno == EEXIST ? Status::Ok() : Status::Fail(CannotWrite(path, errno));
     }
@@ -207,40 +202,6 @@ Status WriteTextLine(File& file, std::string_view bytes) {
         return Status::Fail(CannotWrite(file.path(), error));
     }
     return Status::Ok();
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : descriptor_(other.descriptor_) {
-    other.descriptor_ = -1;
-}
-
-FileLock::~FileLock() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);  // closing lets go of the lock
-    }
-}
-
-Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds patience) {
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        return Status::Fail("无法锁定文件 " + path + "：" + ErrorText(errno));
-    }
-    const auto giveUp = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 || LocksUnsupported(errno)) {
-            return FileLock(descriptor);
-        }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-            close(descriptor);
-            return Status::Fail(error == EWOULDBLOCK
-                                    ? "文件正被另一个程序使用，请稍后再试"
-                                    : "无法锁定文件 " + path + "：" + ErrorText(error));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 }  // namespace keppora

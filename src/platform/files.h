@@ -3,7 +3,6 @@
 // Files in the data folder. Paths are UTF-8 (the platform's own file-name encoding); file
 // contents are handled here as raw bytes, which for our files are GBK.
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -25,13 +24,17 @@ Result<FileContent> ReadWholeFile(const std::string& path);
 // old file is untouched.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// What WriteNewFile's reason starts with when the file is there already.
+inline constexpr std::string_view kFileAlreadyThere = "文件已经存在：";
+
 // Creates the file with exactly these bytes and the permissions `mode` (less the umask), as
 // atomically as WriteWholeFile. A file already there is never replaced, not even one made
 // while this one was written: that fails with "文件已经存在：<path>".
 Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Makes an empty file where there is none; a file already there is left as it is.
-Status CreateFileIfMissing(const std::string& path);
+// Makes an empty file with the permissions `mode` (less the umask) where there is none; a file
+// already there is left as it is.
+Status CreateFileIfMissing(const std::string& path, unsigned mode);
 
 enum class OpenState { Opened, Missing, Failed };
 
@@ -66,24 +69,5 @@ File OpenFile(const std::string& path);
 // Writes the bytes and then CR LF in one write, and flushes them to disk. A write that fails
 // or falls short is cut off again, so the file never keeps half a line.
 Status WriteTextLine(File& file, std::string_view bytes);
-
-// An exclusive lock on a lock file, held while the object lives. Every program that takes
-// the same lock waits its turn; programs that ignore it are not stopped.
-class FileLock {
-  public:
-    explicit FileLock(int descriptor) : descriptor_(descriptor) {}
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&&) = delete;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
-  private:
-    int descriptor_;
-};
-
-// Takes the lock, creating the lock file if needed, and waits at most `patience` for another
-// holder to let go. Where the file system keeps no locks the lock is taken as granted.
-Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds patience);
 
 }  // namespace keppora

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/ini_lines.h"
 #include "platform/text.h"
 
@@ -12,7 +13,6 @@ namespace keppora {
 
 namespace {
 
-using ini::IsBlank;
 using ini::IsLineBreak;
 using ini::Line;
 using ini::LineAt;
@@ -21,10 +21,6 @@ using ini::ParsedLine;
 using ini::ParseLine;
 using ini::StripQuotes;
 using ini::Trim;
-
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // ASCII letters match regardless of case; a two-byte character must match exactly, so its
 // second byte is never folded.
@@ -252,15 +248,6 @@ std::string_view IniValueAsRead(std::string_view value) {
 
 bool SameIniName(std::string_view a, std::string_view b) {
     return NamesEqual(Trim(a), Trim(b));
-}
-
-std::string IniNameKey(std::string_view name) {
-    name = Trim(name);
-    std::string key(name);
-    for (std::size_t i = 0; i < key.size(); i += GbkCharLength(key, i)) {
-        key[i] = FoldAscii(key[i]);  // a lead byte is no ASCII letter; its trail byte is skipped
-    }
-    return key;
 }
 
 std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {

@@ -56,10 +56,6 @@ std::string_view IniValueAsRead(std::string_view value);
 // letters regardless of case, a two-byte GBK character exactly.
 bool SameIniName(std::string_view a, std::string_view b);
 
-// The name as the reader tells names apart: the same text for two names exactly when
-// SameIniName says they are the same. For sets and maps of names.
-std::string IniNameKey(std::string_view name);
-
 // For each name, whether an earlier one in the list is the same name as SameIniName compares
 // them: the reader never reaches a section whose name came before. One pass over the names,
 // with a hash table only when they do not simply go up as a shop's card numbers usually do.

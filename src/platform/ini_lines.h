@@ -9,30 +9,23 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace keppora::ini {
+
+using keppora::IsBlank;
 
 // CR, LF, '=', ';', quotes, blanks and NUL are all below 0x40, so none of them is ever the
 // second byte of a GBK character and they can be searched for byte by byte. '[', ']', '\' and
 // the ASCII letters can be second bytes, so only character-wise scans may treat them as such.
 
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 inline bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
+// A name or a value without the blanks around it.
 inline std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    return TrimBlanks(text);
 }
 
 struct Line {

@@ -5,24 +5,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/ascii.h"
+
 namespace keppora {
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-}  // namespace
 
 ParsedInteger ToInteger(std::string_view text) {
     std::string_view number = TrimBlanks(text);

@@ -13,6 +13,9 @@ inline constexpr int kMessageOk = 0;            // an OK button, no icon
 inline constexpr int kMessageOkWarning = 0x30;  // an OK button with the warning icon
 inline constexpr int kMessageYesNo = 0x124;     // Yes and No, No the default, question icon
 
+// The title of every message that refuses input or tells of a failure.
+inline constexpr std::string_view kErrorTitle = "错误";
+
 class Screen {
   public:
     virtual ~Screen() = default;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <set>
 
 namespace keppora {
 namespace {
@@ -48,11 +47,7 @@ pid_t TemporaryOwner(std::string_view fileName) {
     return error == std::errc() && end == rest.data() + dash ? pid : 0;
 }
 
-void RemoveLeftoverTemporariesOnce(const std::string& folder) {
-    static std::set<std::string> cleared;
-    if (!cleared.insert(folder).second) {
-        return;
-    }
+void RemoveLeftoverTemporaries(const std::string& folder) {
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr) {
         return;

@@ -21,9 +21,9 @@ pid_t TemporaryOwner(std::string_view fileName);
 // between its own writes.
 bool ProcessStillRuns(pid_t pid);
 
-// Removes, once per folder and run of the program, the temporaries in the folder whose
-// process no longer runs (or is this one, which has none open between writes). A temporary
-// of a running process is left alone.
-void RemoveLeftoverTemporariesOnce(const std::string& folder);
+// Removes the temporaries in the folder whose process no longer runs (or is this one, which
+// has none open between writes); a temporary of a running process is left alone. Run on the
+// data folder at start-up, before the first save, and on no other folder.
+void RemoveLeftoverTemporaries(const std::string& folder);
 
 }  // namespace keppora

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 #include "store/data_folder.h"
 
@@ -18,13 +19,6 @@ constexpr std::string_view kForbidden = "/\\:*?\"<>|[]";
 constexpr std::array<std::string_view, 22> kDeviceNames = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 bool IsDeviceName(std::string_view card) {
     const std::string_view stem = card.substr(0, card.find('.'));

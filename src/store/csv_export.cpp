@@ -29,6 +29,19 @@ std::string TimeCell(const DateTime& time) {
     return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
+// An export never goes into the data folder, where a name chosen by mistake (or a link) could
+// replace vip.ini, the ledger or a card's history with a spreadsheet.
+Status CheckExportTarget(const StorePaths& paths, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, error), error);
+    const fs::path dataFolder = fs::weakly_canonical(paths.dataFolder, error);
+    if (!error && target.parent_path() == dataFolder) {
+        return Status::Fail("导出的文件不能放在数据文件夹里：" + paths.dataFolder);
+    }
+    return Status::Ok();
+}
+
 Status WriteExport(const std::string& path, std::string_view bytes, bool replace) {
     std::error_code ignored;
     if (replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
@@ -72,6 +85,9 @@ CsvContent LedgerCsv(std::string_view ledger) {
 
 Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
                              bool replace) {
+    if (Status target = CheckExportTarget(paths, path); !target.ok()) {
+        return target;
+    }
     CsvContent content;
     if (kind == ExportKind::Members) {
         const Result<MemberFile> members = ReadMemberFile(paths);

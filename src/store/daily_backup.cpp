@@ -1,9 +1,12 @@
 #include "store/daily_backup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -38,15 +41,29 @@ Status Failure(const std::string& what, const std::error_code& error) {
 }
 
 // Copies the file into the folder under its own name, when it exists.
+// Copies the file into the folder under its own name, when it exists, with its permissions: a
+// copy of vip.ini is no more widely readable than vip.ini.
 Status CopyInto(const std::string& source, std::string_view name, const fs::path& folder) {
+    struct stat info {};
+    const bool exists = stat(source.c_str(), &info) == 0;
     const Result<FileContent> read = ReadWholeFile(source);
     if (!read.ok()) {
         return read.status();
     }
-    if (!read->exists) {
+    if (!read->exists || !exists) {
         return Status::Ok();
     }
-    return WriteWholeFile((folder / fs::path(std::string(name))).string(), read->bytes);
+    return WriteNewFile((folder / fs::path(std::string(name))).string(), read->bytes,
+                        info.st_mode & 07777);
+}
+
+// Makes the folder, for its owner alone, unless it is there: the copies hold the members'
+// names and phones and the administrator password.
+Status MakeOwnFolder(const fs::path& folder) {
+    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+        return Status::Ok();
+    }
+    return Status::Fail("无法创建文件夹 " + folder.string() + "：" + std::strerror(errno));
 }
 
 // ".2026-12-13.making-<pid>": today's folder while this process fills it.
@@ -99,9 +116,10 @@ Status DailyBackup::BeforeChange(const StorePaths& paths, const DateTime& today)
     std::error_code error;
     if (!fs::exists(dayFolder, error)) {
         const fs::path temporary = backups / MakingName(day);
-        fs::create_directories(temporary, error);
-        if (error) {
-            return Failure("无法创建文件夹 " + temporary.string(), error);
+        for (const fs::path& folder : {backups, temporary}) {
+            if (Status made = MakeOwnFolder(folder); !made.ok()) {
+                return made;
+            }
         }
         for (const auto& [source, name] : {std::pair{paths.iniPath, kMemberFileName},
                                            std::pair{paths.ledgerPath, kLedgerFileName}}) {

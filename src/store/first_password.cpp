@@ -8,6 +8,8 @@
 namespace keppora {
 namespace {
 
+constexpr unsigned kOwnerOnly = 0600;
+
 // The member file's reader trims a value and takes one pair of quotes off it, as Windows
 // does: a password it would change could never be typed back.
 bool ReadsBackExactly(std::string_view password) {
@@ -28,15 +30,19 @@ Status SetFirstPassword(const StorePaths& paths, std::string_view password) {
     }
     Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
     if (!writer.ok()) {
-        return Status::Fail("无法读取会员文件：" + writer.reason());
+        return writer.status();
     }
     if (writer->file().HasPassword()) {
         return Status::Fail("会员文件里已经有管理密码了，请重新打开程序登录");
     }
-    // The ledger first: a password saved without it could not be set again to retry.
+    // The ledger first: a password saved without it could not be set again to retry. A new
+    // member file is its owner's alone from the start, since it holds the password.
     if (!writer->file().exists()) {
-        if (Status ledger = CreateFileIfMissing(paths.ledgerPath); !ledger.ok()) {
+        if (Status ledger = CreateFileIfMissing(paths.ledgerPath, kOwnerOnly); !ledger.ok()) {
             return Status::Fail("无法创建账目文件：" + ledger.reason());
+        }
+        if (Status members = CreateFileIfMissing(paths.iniPath, kOwnerOnly); !members.ok()) {
+            return Status::Fail("无法创建会员文件：" + members.reason());
         }
     }
     const MemberItem item{kPasswordKey, password};

@@ -1,15 +1,9 @@
 #include "store/gbk_pattern.h"
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace keppora {
-namespace {
-
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 GbkPattern::GbkPattern(std::string_view gbk) : bytes_(gbk), standsAlone_(gbk.size(), false) {
     for (std::size_t i = 0; i < bytes_.size(); i += GbkCharLength(bytes_, i)) {

@@ -28,21 +28,6 @@ const StampBytes& Stamp() {
 
 constexpr std::string_view kPointsGap = "  ";
 
-// Whether the text starts with the piece. Compared in place: the pieces are a few bytes, and
-// a ledger has a million lines with seven pieces each, where a call to memcmp would cost more
-// than the comparison.
-bool StartsWith(std::string_view text, std::string_view piece) {
-    if (text.size() < piece.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (text[i] != piece[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reads `minDigits` to `maxDigits` ASCII digits and then `unit`, moving past both.
 bool TakeNumber(std::string_view& rest, std::size_t minDigits, std::size_t maxDigits,
                 std::string_view unit, int& value) {
@@ -53,7 +38,7 @@ bool TakeNumber(std::string_view& rest, std::size_t minDigits, std::size_t maxDi
         value = value * 10 + (rest[digits] - '0');
         ++digits;
     }
-    if (digits < minDigits || !StartsWith(rest.substr(digits), unit)) {
+    if (digits < minDigits || !rest.substr(digits).starts_with(unit)) {
         return false;
     }
     rest.remove_prefix(digits + unit.size());
@@ -67,7 +52,7 @@ std::size_t FindCaption(std::string_view line, std::string_view caption) {
     while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) {
         ++at;
     }
-    return StartsWith(line.substr(at), caption) ? at : std::string_view::npos;
+    return line.substr(at).starts_with(caption) ? at : std::string_view::npos;
 }
 
 int DaysInMonth(int year, int month) {

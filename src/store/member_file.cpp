@@ -50,11 +50,11 @@ Result<MemberFile> ReadMemberFile(const StorePaths& paths) {
 Result<MemberFileWriter> MemberFileWriter::Open(const StorePaths& paths) {
     Result<FileLock> lock = LockFile(paths.memberFileLockPath, kLockPatience);
     if (!lock.ok()) {
-        return lock.status();
+        return Status::Fail("会员文件现在不能修改：" + lock.reason());
     }
     Result<MemberFile> file = ReadMemberFile(paths);
     if (!file.ok()) {
-        return file.status();
+        return Status::Fail(std::string(kUnreadableMemberFile) + file.reason());
     }
     return MemberFileWriter(paths, std::move(lock).value(), std::move(file).value());
 }

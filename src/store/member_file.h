@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "store/store_paths.h"
@@ -15,6 +16,9 @@ inline constexpr std::string_view kPhoneKey = "手机";
 inline constexpr std::string_view kPointsKey = "积分";
 inline constexpr std::string_view kAdminSection = "999999";
 inline constexpr std::string_view kPasswordKey = "密码";
+
+// What the cashier is told, before the reason, when the member file cannot be read.
+inline constexpr std::string_view kUnreadableMemberFile = "无法读取会员文件：";
 
 // A card's items, UTF-8; empty text for a missing item.
 struct Member {
@@ -65,6 +69,8 @@ struct MemberItem {
 class MemberFileWriter {
   public:
     // Takes the lock, waiting a few seconds at most for another holder, and reads the file.
+    // Fails with a reason the cashier can be shown as it is: that another program holds the
+    // file, or kUnreadableMemberFile and why.
     static Result<MemberFileWriter> Open(const StorePaths& paths);
 
     // The file as read, or as the last Save left it.

@@ -31,21 +31,16 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
         hasName = hasPhone = hasPoints = false;
     };
     // Keys come trimmed, and a name of two-byte characters only, as these three are, is the
-    // same name exactly when it has the same bytes: no letter in it to fold. Compared in place,
-    // as a call to memcmp for four bytes would cost more than the comparison.
-    const auto is = [](std::string_view key, const std::string& wanted) {
-        return key.size() == wanted.size() && std::equal(key.begin(), key.end(), wanted.begin(),
-                                                         [](char a, char b) { return a == b; });
-    };
+    // same name exactly when it has the same bytes: no letter in it to fold.
     const auto item = [&](std::string_view key, std::string_view value) {
         MemberEntry& entry = sections.back();
-        if (!hasName && is(key, name)) {
+        if (!hasName && key == name) {
             hasName = true;
             entry.name = value;
-        } else if (!hasPhone && is(key, phone)) {
+        } else if (!hasPhone && key == phone) {
             hasPhone = true;
             entry.phone = value;
-        } else if (!hasPoints && is(key, points)) {
+        } else if (!hasPoints && key == points) {
             hasPoints = true;
             entry.points = value;
         }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // a Chinese input method's blank
 
 // The typed text without the blanks around it, which no cashier means to look for.
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimTypedBlanks(std::string_view text) {
     for (bool trimmed = true; trimmed && !text.empty();) {
         trimmed = false;
         for (const std::string_view blank :
@@ -79,7 +79,7 @@ MemberSearch::MemberSearch(MemberFile file)
 
 MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) const {
     MemberMatches matches;
-    const GbkEncoding encoded = EncodeGbk(TrimBlanks(typed));
+    const GbkEncoding encoded = EncodeGbk(TrimTypedBlanks(typed));
     if (!encoded.ok()) {
         return matches;  // no member file holds a character GBK lacks
     }

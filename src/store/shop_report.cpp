@@ -80,7 +80,7 @@ ShopReport MakeShopReport(const MemberFile& members, const FileContent& ledger,
 Result<ShopReport> ReadShopReport(const StorePaths& paths, std::chrono::year_month_day today) {
     const Result<MemberFile> members = ReadMemberFile(paths);
     if (!members.ok()) {
-        return members.status();
+        return Status::Fail(std::string(kUnreadableMemberFile) + members.reason());
     }
     const Result<FileContent> ledger = ReadLedger(paths);
     if (!ledger.ok()) {

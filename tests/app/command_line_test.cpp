@@ -244,7 +244,8 @@ class CommandLineTest : public QObject {
         QFETCH(QByteArray, left);
         QTemporaryDir shop;
         MakeShop(shop.path());
-        const QString csv = shop.filePath(QStringLiteral("members.csv"));
+        QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("members.csv"));
         Write(csv, "the shop's own sheet");
         QStringList arguments{QStringLiteral("--data-dir"), shop.path(),
                               QStringLiteral("--export-members"), csv};
@@ -259,6 +260,20 @@ class CommandLineTest : public QObject {
                          run.err.contains(QStringLiteral("--force")),
                      qPrintable(run.err));
         }
+    }
+
+    // A name chosen by mistake must never replace the shop's own files with a spreadsheet.
+    void export_intoTheDataFolder_isRefused_evenWithForce() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        const QByteArray members = Read(shop.filePath(QStringLiteral("vip.ini")));
+        const Run run =
+            Keppora({QStringLiteral("--data-dir"), shop.path(), QStringLiteral("--export-members"),
+                     shop.filePath(QStringLiteral("vip.ini")), QStringLiteral("--force")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("数据文件夹")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("--force")), qPrintable(run.err));
+        QCOMPARE(Read(shop.filePath(QStringLiteral("vip.ini"))), members);
     }
 
     // Root may write anywhere, so a folder that cannot be written is one that is no folder.

@@ -1,6 +1,7 @@
 // The 统计 window: Ctrl+T in the counter's window opens it with the figures and the chart, again
 // refreshes it, and 导出… writes the CSV files.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBarSeries>
@@ -19,7 +20,6 @@
 #include <optional>
 
 #include "app/main_window.h"
-#include "app/report_command.h"
 #include "app/report_window.h"
 #include "app/window_test_support.h"
 #include "platform/roles.h"
@@ -106,7 +106,6 @@ class ReportWindowTest : public QObject {
               QIODevice::Truncate);
         window_ = std::make_unique<MainWindow>(shop_.path().toStdString(),
                                                keppora::testing::RecordingOperations(log_));
-        keppora::app::AddReportCommand(*window_);
         QVERIFY(keppora::testing::StartUpAnswering(*window_, [](QDialog& dialog) {
             keppora::testing::Commit(*keppora::testing::Find(dialog, role::kPasswordBox),
                                      QStringLiteral("1234"));
@@ -130,6 +129,11 @@ class ReportWindowTest : public QObject {
         QCOMPARE(Text(*report, "outstandingPointsLabel"), QStringLiteral("800"));
         QCOMPARE(Text(*report, "notWholeCountLabel"), QStringLiteral("1"));
         QCOMPARE(Text(*report, "ledgerLabel"), QStringLiteral("2 行；另有 1 行无法识别，没有计入"));
+        // A screen reader hears the figures themselves.
+        QCOMPARE(QAccessible::queryAccessibleInterface(
+                     report->findChild<QWidget*>(QStringLiteral("memberCountLabel")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("3"));
         QCOMPARE(Cell(*report, "topTable", 0, 0), QStringLiteral("8880003"));
         QCOMPARE(Cell(*report, "topTable", 1, 1), QStringLiteral("张三"));
         QCOMPARE(Cell(*report, "topTable", 1, 2), QStringLiteral("300"));

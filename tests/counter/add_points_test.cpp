@@ -8,6 +8,7 @@
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
 #include "platform/atomic_write.h"
+#include "platform/file_lock.h"
 #include "store/member_file.h"
 
 namespace keppora {

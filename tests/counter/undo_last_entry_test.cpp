@@ -98,6 +98,25 @@ TEST_F(UndoLastEntryTest, takingBackARedemption_restoresTheTotal_andWritesNoLedg
     EXPECT_EQ(dir.Read("账目明细.txt"), "");
 }
 
+// Points typed with a sign, blanks or a leading zero are taken back as plain numbers, so the
+// opposite entry keeps its layout.
+class UndoTypedPointsTest : public UndoLastEntryTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UndoTypedPointsTest, takenBackAsThePlainNumber) {
+    Add(GetParam());
+    TakeBack();
+    ASSERT_EQ(screen.messages.size(), 2u);
+    EXPECT_EQ(screen.messages[0].text, "撤销 8880123 张三 刚才的 +50 积分吗？");
+    const std::string history = dir.Read("8880123.txt");
+    EXPECT_TRUE(
+        history.ends_with("\r\n-50 " + kItem + kTakeBack + "\xBC\xD3\xB7\xD6" + kStamp + "2\r\n"));
+    EXPECT_TRUE(dir.Read("账目明细.txt").ends_with("\r\n-50  " + kStamp + "2\r\n"));
+    EXPECT_EQ(Stored(), "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(AsTyped, UndoTypedPointsTest, ::testing::Values("+50", " 50 ", "050"));
+
 TEST_F(UndoLastEntryTest, onlyTheLastEntry_andOnlyOnce) {
     Add("50");
     Add("7");
@@ -172,6 +191,14 @@ TEST(DailyBackupAtTheCounterTest, aFailingBackup_isToldOnce_andTheSalesGoOn) {
     EXPECT_EQ(screen.messages[1].text, "添加积分成功！");
     EXPECT_EQ(screen.messages[2].text, "添加积分成功！");
     EXPECT_EQ(testing::StoredItem(counter.paths, "8880123", kPointsKey), "103");
+
+    counter.clock = [] { return DateTime{2030, 1, 2, 9, 0, 0}; };  // the next day's first sale
+    screen.messages.clear();
+    screen.SetText(role::kCardEntryBox, "8880123");
+    screen.SetText(role::kPointsToAddBox, "1");
+    AddPoints(screen, counter);
+    ASSERT_EQ(screen.messages.size(), 2u);
+    EXPECT_EQ(screen.messages[0].text.rfind("备份失败：", 0), 0u) << "told again the next day";
 }
 
 }  // namespace

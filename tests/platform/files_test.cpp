@@ -15,6 +15,7 @@
 
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
+#include "platform/temporary_files.h"
 
 namespace keppora {
 namespace {
@@ -333,7 +334,7 @@ TEST(AtomicWriteTest, link_isFollowed_andStaysALink) {
     EXPECT_EQ(ReadBytes(folder.File("real/vip.ini")), "new");
 }
 
-TEST(AtomicWriteTest, leftoversOfEndedPrograms_areRemovedBeforeTheNextSave) {
+TEST(RemoveLeftoverTemporariesTest, onlyThoseOfEndedPrograms_goAway) {
     TempFolder folder;
     const std::string ended = std::to_string(EndedProcess());
     const std::string kept[] = {
@@ -349,27 +350,11 @@ TEST(AtomicWriteTest, leftoversOfEndedPrograms_areRemovedBeforeTheNextSave) {
     WriteBytes(folder.File(".vip.ini.tmp-" + ended + "-3"), "half a member file");
     WriteBytes(folder.File(".8880123.txt.tmp-" + ended + "-12"), "half a history");
 
-    ASSERT_TRUE(WriteWholeFile(folder.File("vip.ini"), "new").ok());
+    RemoveLeftoverTemporaries(folder.path());
 
     std::vector<std::string> expected(std::begin(kept), std::end(kept));
-    expected.push_back("vip.ini");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Entries(), expected);
-}
-
-TEST(LockFileTest, aSecondHolderWaits_andGetsTheLockOnceItIsFree) {
-    TempFolder folder;
-    const std::string path = folder.File(".vip.ini.lock");
-    std::optional<Result<FileLock>> first(LockFile(path, std::chrono::milliseconds(0)));
-    ASSERT_TRUE(first->ok()) << first->reason();
-
-    const Result<FileLock> refused = LockFile(path, std::chrono::milliseconds(60));
-    EXPECT_FALSE(refused.ok());
-    EXPECT_FALSE(refused.reason().empty());
-
-    first.reset();
-    EXPECT_TRUE(LockFile(path, std::chrono::milliseconds(0)).ok());
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{".vip.ini.lock"});
 }
 
 }  // namespace

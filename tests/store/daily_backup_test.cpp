@@ -1,5 +1,6 @@
 #include "store/daily_backup.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,23 @@ TEST_F(DailyBackupTest, firstChangeOfTheDay_copiesBothFilesByteForByte_andOnlyOn
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 14)).ok());
     EXPECT_EQ(dir.Read("备份/2026-12-14/vip.ini"), "changed by the day's first sale");
     EXPECT_EQ(Days(), (std::vector<std::string>{"2026-12-13", "2026-12-14"}));
+}
+
+// The copies hold the members' names and phones and the password: no more widely readable
+// than the files they copy, in folders for their owner alone.
+TEST_F(DailyBackupTest, copies_areNoMoreReadableThanTheFiles) {
+    ASSERT_EQ(chmod(dir.File("vip.ini").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.File("账目明细.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
+    const auto mode = [&](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(stat(dir.File(name).c_str(), &info), 0) << name;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("备份/2026-12-13/vip.ini"), 0600u);
+    EXPECT_EQ(mode("备份/2026-12-13/账目明细.txt") & 0007, 0u);
+    EXPECT_EQ(mode("备份"), 0700u);
+    EXPECT_EQ(mode("备份/2026-12-13"), 0700u);
 }
 
 TEST_F(DailyBackupTest, filesThatAreNotThere_areNotCopied) {

@@ -1,5 +1,7 @@
 #include "store/first_password.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +28,12 @@ TEST_F(FirstPasswordTest, newFolder_getsTheMemberFileAndAnEmptyLedger) {
     EXPECT_TRUE(dir.Exists("账目明细.txt"));
     EXPECT_EQ(dir.Read("账目明细.txt"), "");
     EXPECT_TRUE(ReadMemberFile(paths)->PasswordMatches("店长8888"));
+    // The password is plain text: the new files are their owner's alone.
+    for (const char* name : {"vip.ini", "账目明细.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(dir.File(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
 }
 
 TEST_F(FirstPasswordTest, memberFileWithoutPassword_keepsItsBytes_andGetsNoLedger) {

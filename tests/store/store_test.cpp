@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/temp_run_directory.h"
+#include "platform/file_lock.h"
 #include "store/entries.h"
 #include "store/history_file.h"
 #include "store/ledger_file.h"
