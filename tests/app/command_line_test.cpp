@@ -9,7 +9,9 @@
 #include <QTest>
 #include <string>
 
-#include "platform/text.h"
+#include "app/window_test_support.h"
+
+using keppora::testing::Gbk;
 
 namespace {
 
@@ -18,10 +20,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-QByteArray Gbk(const QString& text) {
-    return QByteArray::fromStdString(keppora::EncodeGbk(text.toStdString()).bytes);
-}
 
 QByteArray Read(const QString& path) {
     QFile file(path);

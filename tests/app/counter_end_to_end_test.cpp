@@ -14,7 +14,6 @@
 #include "app/main_window.h"
 #include "app/window_test_support.h"
 #include "platform/roles.h"
-#include "platform/text.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Commit;
@@ -22,11 +21,9 @@ using keppora::testing::Find;
 using keppora::testing::MessageRecorder;
 namespace role = keppora::role;
 
-namespace {
+using keppora::testing::Gbk;
 
-QByteArray Gbk(const QString& text) {
-    return QByteArray::fromStdString(keppora::EncodeGbk(text.toStdString()).bytes);
-}
+namespace {
 
 QByteArray FileBytes(const QTemporaryDir& dir, const QString& name) {
     QFile file(dir.filePath(name));

@@ -10,7 +10,6 @@
 #include "app/find_member_dialog.h"
 #include "app/window_test_support.h"
 #include "platform/roles.h"
-#include "platform/text.h"
 
 using keppora::app::FindMemberDialog;
 using keppora::testing::Commit;
@@ -20,7 +19,7 @@ namespace role = keppora::role;
 namespace {
 
 std::string Gbk(const QString& text) {
-    return keppora::EncodeGbk(text.toStdString()).bytes;
+    return keppora::testing::Gbk(text).toStdString();
 }
 
 // Three members out of card order; 8880007 has points but no name or phone.

@@ -16,18 +16,18 @@
 #include "app/main_window.h"
 #include "app/window_test_support.h"
 #include "platform/roles.h"
-#include "platform/text.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Commit;
 using keppora::testing::Find;
 using keppora::testing::MessageRecorder;
+using keppora::testing::WhenModalOpens;
 namespace role = keppora::role;
 
 namespace {
 
 std::string Gbk(const QString& text) {
-    return keppora::EncodeGbk(text.toStdString()).bytes;
+    return keppora::testing::Gbk(text).toStdString();
 }
 
 // 李四's phone ends in 4321; 88801234 is one digit longer than CardEntryBox holds.
@@ -36,22 +36,6 @@ const QString kMembers = QStringLiteral(
     "[8880123]\r\n姓名=张三\r\n手机=13912345678\r\n积分=100\r\n"
     "[8880456]\r\n姓名=李四\r\n手机=13800004321\r\n积分=20\r\n"
     "[88801234]\r\n姓名=王五\r\n");
-
-// Runs `act` on the modal window once it is open, then closes it should it still be open, so
-// the test never waits for a person.
-void WhenModalOpens(std::function<void(QDialog&)> act) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [act = std::move(act)] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        },
-        Qt::QueuedConnection);
-}
 
 }  // namespace
 

@@ -23,7 +23,6 @@
 #include "app/report_window.h"
 #include "app/window_test_support.h"
 #include "platform/roles.h"
-#include "platform/text.h"
 
 using keppora::ExportKind;
 using keppora::MakeStorePaths;
@@ -33,11 +32,9 @@ using keppora::testing::MessageRecorder;
 using keppora::testing::OperationLog;
 namespace role = keppora::role;
 
-namespace {
+using keppora::testing::Gbk;
 
-QByteArray Gbk(const QString& text) {
-    return QByteArray::fromStdString(keppora::EncodeGbk(text.toStdString()).bytes);
-}
+namespace {
 
 void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
     QFile file(path);

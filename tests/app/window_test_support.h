@@ -55,6 +55,13 @@ void Commit(QWidget& box, const QString& text);
 // Pastes the text into the box through the clipboard, as Ctrl+V does.
 void Paste(QWidget& box, const QString& text);
 
+// Hands the modal dialog to `act` once it is open; should `act` leave it open, it is closed, so
+// the test never waits for a person.
+void WhenModalOpens(std::function<void(QDialog&)> act);
+
+// The text's GBK bytes, as the shop's files hold it.
+QByteArray Gbk(const QString& text);
+
 // Runs the window's start-up; once the password dialog is open, hands it to answer. Should the
 // answer leave it open, it is closed, so the test never waits for a person.
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer);

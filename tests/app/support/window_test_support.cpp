@@ -6,6 +6,8 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
+#include "platform/text.h"
+
 namespace keppora::testing {
 
 MessageRecorder::MessageRecorder() {
@@ -41,18 +43,26 @@ void Paste(QWidget& box, const QString& text) {
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 }
 
-bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
+void WhenModalOpens(std::function<void(QDialog&)> act) {
     QMetaObject::invokeMethod(
         qApp,
-        [answer] {
+        [act = std::move(act)] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog != nullptr);
-            answer(*dialog);
+            act(*dialog);
             if (dialog->isVisible()) {
                 dialog->reject();
             }
         },
         Qt::QueuedConnection);
+}
+
+QByteArray Gbk(const QString& text) {
+    return QByteArray::fromStdString(EncodeGbk(text.toStdString()).bytes);
+}
+
+bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
+    WhenModalOpens(answer);
     return window.StartUp();
 }
 
