@@ -54,11 +54,7 @@ class CounterEndToEndTest : public QObject {
 
         window_ = std::make_unique<MainWindow>(dir_.path().toStdString(),
                                                keppora::app::TheCounterOperations());
-        const bool signedIn = keppora::testing::StartUpAnswering(*window_, [](QDialog& dialog) {
-            QTest::keyClicks(Find(dialog, role::kPasswordBox), "pw");
-            QTest::mouseClick(Find(dialog, role::kSignInButton), Qt::LeftButton);
-        });
-        QVERIFY(signedIn);
+        QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("pw")));
         QVERIFY(window_->isVisible());
     }
     void cleanup() { window_.reset(); }

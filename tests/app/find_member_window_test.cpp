@@ -47,11 +47,7 @@ class FindMemberWindowTest : public QObject {
         keppora::testing::WriteMemberFile(dir_.path(), QByteArray::fromStdString(Gbk(kMembers)));
         window_ = std::make_unique<MainWindow>(dir_.path().toStdString(),
                                                keppora::app::TheCounterOperations());
-        const bool signedIn = keppora::testing::StartUpAnswering(*window_, [](QDialog& dialog) {
-            QTest::keyClicks(Find(dialog, role::kPasswordBox), "pw");
-            QTest::mouseClick(Find(dialog, role::kSignInButton), Qt::LeftButton);
-        });
-        QVERIFY(signedIn);
+        QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("pw")));
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
     void cleanup() { window_.reset(); }

@@ -103,11 +103,7 @@ class ReportWindowTest : public QObject {
               QIODevice::Truncate);
         window_ = std::make_unique<MainWindow>(shop_.path().toStdString(),
                                                keppora::testing::RecordingOperations(log_));
-        QVERIFY(keppora::testing::StartUpAnswering(*window_, [](QDialog& dialog) {
-            keppora::testing::Commit(*keppora::testing::Find(dialog, role::kPasswordBox),
-                                     QStringLiteral("1234"));
-            keppora::testing::Find<QPushButton>(dialog, role::kSignInButton)->click();
-        }));
+        QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("1234")));
         QVERIFY(window_->isVisible());
     }
 

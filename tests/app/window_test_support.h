@@ -66,6 +66,9 @@ QByteArray Gbk(const QString& text);
 // answer leave it open, it is closed, so the test never waits for a person.
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer);
 
+// Runs the window's start-up and signs in with the password, as a cashier types and clicks.
+bool StartUpSigningIn(app::MainWindow& window, const QString& password);
+
 // The member file with exactly these bytes (GBK), in the folder.
 void WriteMemberFile(const QString& folder, const QByteArray& bytes);
 

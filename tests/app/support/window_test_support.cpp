@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
+#include "platform/roles.h"
 #include "platform/text.h"
 
 namespace keppora::testing {
@@ -64,6 +65,13 @@ QByteArray Gbk(const QString& text) {
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
     WhenModalOpens(answer);
     return window.StartUp();
+}
+
+bool StartUpSigningIn(app::MainWindow& window, const QString& password) {
+    return StartUpAnswering(window, [password](QDialog& dialog) {
+        Commit(*Find(dialog, role::kPasswordBox), password);
+        QTest::mouseClick(Find(dialog, role::kSignInButton), Qt::LeftButton);
+    });
 }
 
 void WriteMemberFile(const QString& folder, const QByteArray& bytes) {
