@@ -8,9 +8,10 @@
 
 #include "counter/add_points.h"
 #include "counter/look_up_card.h"
+#include "counter/roles.h"
 #include "member_file_fixture.h"
-#include "platform/roles.h"
 #include "platform/screen.h"
+#include "store/folder/folder_store.h"
 
 namespace keppora::bench {
 namespace {
@@ -29,7 +30,7 @@ class QuietScreen : public Screen {
     void AppendText(std::string_view role, std::string_view text) override {
         controls_[std::string(role)] += text;
     }
-    void MessageBox(std::string_view, int, std::string_view) override {}
+    void MessageBox(std::string_view, MessageKind, std::string_view) override {}
     bool Ask(std::string_view, std::string_view) override { return false; }
 
   private:
@@ -46,9 +47,10 @@ std::string PreparedCard(const StorePaths& paths, int cards) {
 
 void LookUpCardBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    Counter counter(RunDirectoryWith(cards));
+    FolderStore store(RunDirectoryWith(cards).dataFolder);
+    Counter counter(store);
     QuietScreen screen;
-    screen.SetText(role::kCardEntryBox, PreparedCard(counter.paths, cards));
+    screen.SetText(role::kCardEntryBox, PreparedCard(store.paths(), cards));
     for (auto _ : state) {
         LookUpCard(screen, counter);
     }
@@ -56,8 +58,9 @@ void LookUpCardBench(benchmark::State& state) {
 
 void AddPointsBench(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    Counter counter(RunDirectoryWith(cards));
-    const std::string card = PreparedCard(counter.paths, cards);
+    FolderStore store(RunDirectoryWith(cards).dataFolder);
+    Counter counter(store);
+    const std::string card = PreparedCard(store.paths(), cards);
     QuietScreen screen;
     screen.SetText(role::kCardEntryBox, card);
     LookUpCard(screen, counter);

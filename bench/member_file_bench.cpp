@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "member_file_fixture.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora::bench {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "store/store_paths.h"
+#include "store/folder/store_paths.h"
 
 namespace keppora::bench {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "member_file_fixture.h"
-#include "store/member_search.h"
+#include "store/folder/member_search.h"
 
 namespace keppora::bench {
 namespace {

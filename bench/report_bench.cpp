@@ -8,9 +8,9 @@
 
 #include "platform/files.h"
 #include "report_fixture.h"
-#include "store/ledger_lines.h"
-#include "store/member_list.h"
-#include "store/shop_report.h"
+#include "store/folder/ledger_lines.h"
+#include "store/folder/member_list.h"
+#include "store/folder/report_reading.h"
 
 namespace keppora::bench {
 namespace {

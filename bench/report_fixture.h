@@ -7,7 +7,7 @@
 #include <string>
 
 #include "member_file_fixture.h"
-#include "store/store_paths.h"
+#include "store/folder/store_paths.h"
 
 namespace keppora::bench {
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <utility>
 
+#include "counter/counter_messages.h"
 #include "platform/gui/edit_boxes.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
@@ -38,7 +39,7 @@ bool MovesThroughTheList(int key) {
 
 }  // namespace
 
-FindMemberDialog::FindMemberDialog(MemberSearch search, QWidget* parent)
+FindMemberDialog::FindMemberDialog(std::unique_ptr<MemberFinder> search, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FindMemberDialog>()), search_(std::move(search)) {
     ui_->setupUi(this);
     gui::SetUpEditBoxes(*this);
@@ -72,7 +73,7 @@ bool FindMemberDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FindMemberDialog::ShowMatches(const QString& typed) {
-    const MemberMatches matches = search_.Find(typed.toStdString(), kMostRows);
+    const MemberMatches matches = search_->Find(typed.toStdString(), kMostRows);
     QTableWidget& list = *ui_->memberList;
     list.setRowCount(0);
     list.setRowCount(static_cast<int>(matches.shown.size()));
@@ -100,11 +101,10 @@ void FindMemberDialog::Choose(int row) {
     gui::DestroyWindow(*this);
 }
 
-std::optional<std::string> ChooseMember(QWidget& parent, const StorePaths& paths) {
-    Result<MemberSearch> search = MemberSearch::Open(paths);
+std::optional<std::string> ChooseMember(QWidget& parent, Store& store) {
+    Result<std::unique_ptr<MemberFinder>> search = store.OpenMemberSearch();
     if (!search.ok()) {
-        gui::MessageBox(std::string(kUnreadableMemberFile) + search.reason(), kMessageOk,
-                        kErrorTitle);
+        gui::MessageBox(search.reason(), MessageKind::Error, kErrorTitle);
         return std::nullopt;
     }
     FindMemberDialog dialog(std::move(search).value(), &parent);

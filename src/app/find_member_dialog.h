@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/enter_key_filter.h"
-#include "store/member_search.h"
-#include "store/store_paths.h"
+#include "store/member_finder.h"
+#include "store/store.h"
 
 namespace Ui {
 class FindMemberDialog;
@@ -27,7 +27,7 @@ class FindMemberDialog final : public QDialog {
     // At most this many rows are shown; a line below the list tells how many more matched.
     static constexpr std::size_t kMostRows = 200;
 
-    FindMemberDialog(MemberSearch search, QWidget* parent);
+    FindMemberDialog(std::unique_ptr<MemberFinder> search, QWidget* parent);
     ~FindMemberDialog() override;
 
     // The chosen member's card, once the dialog was accepted.
@@ -41,15 +41,15 @@ class FindMemberDialog final : public QDialog {
     void Choose(int row);
 
     std::unique_ptr<Ui::FindMemberDialog> ui_;
-    MemberSearch search_;
+    std::unique_ptr<MemberFinder> search_;
     std::vector<std::string> shownCards_;
     std::string chosenCard_;
     EnterKeyFilter enterKeys_;
 };
 
-// Opens 查找会员 over the window on the member file as it is now. The card the cashier chose;
-// nothing when the dialog was closed otherwise, or when the member file could not be read,
-// which is told in a message.
-std::optional<std::string> ChooseMember(QWidget& parent, const StorePaths& paths);
+// Opens 查找会员 over the window on the members as the store holds them now. The card the
+// cashier chose; nothing when the dialog was closed otherwise, or when the store could not be
+// read, which is told in a message.
+std::optional<std::string> ChooseMember(QWidget& parent, Store& store);
 
 }  // namespace keppora::app

@@ -11,14 +11,16 @@
 #include "app/password_dialog.h"
 #include "app/report_window.h"
 #include "app/setup_password_dialog.h"
+#include "counter/counter_messages.h"
+#include "counter/roles.h"
 #include "platform/clock.h"
 #include "platform/gui/edit_boxes.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/windows.h"
-#include "platform/roles.h"
 #include "platform/screen.h"
-#include "store/member_file.h"
+#include "store/entries.h"
+#include "store/folder/folder_store.h"
 #include "ui_main_window.h"
 
 // The icon lives in a static library's resources, which the linker keeps only when asked for.
@@ -28,8 +30,6 @@ static void LoadResources() {
 
 namespace keppora::app {
 namespace {
-
-inline constexpr std::string_view kClockCaption = "当前时间：";
 
 // Enter in these boxes runs the operation, if any, and then moves the focus, if a box is named.
 struct EnterKeyStep {
@@ -68,10 +68,14 @@ Control& Find(QWidget& window, std::string_view role) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::string dataFolder, CounterOperations operations)
+MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operations)
+    : MainWindow(std::make_unique<FolderStore>(dataFolder), std::move(operations)) {}
+
+MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations)
     : ui_(std::make_unique<Ui::MainWindow>()),
-      dataFolder_(std::move(dataFolder)),
+      store_(std::move(store)),
       operations_(std::move(operations)),
+      counter_(*store_),
       screen_(*this),
       clockTimer_(this) {
     LoadResources();
@@ -152,13 +156,13 @@ void MainWindow::ShowCardEntryMenu(const QPoint& position) {
 // The chosen member is looked up as if the cashier had typed the card and pressed Enter. A card
 // longer than CardEntryBox holds would be cut short and so find another card: it is refused.
 void MainWindow::FindMember() {
-    const std::optional<std::string> card = ChooseMember(*this, counter_.paths);
+    const std::optional<std::string> card = ChooseMember(*this, *store_);
     if (!card) {
         return;
     }
     const QString text = gui::ToQString(*card);
     if (text.size() > ui_->cardEntryBox->maxLength()) {
-        gui::MessageBox("卡号太长，输入卡号框放不下：" + *card, kMessageOk, kErrorTitle);
+        gui::MessageBox("卡号太长，输入卡号框放不下：" + *card, MessageKind::Error, kErrorTitle);
         return;
     }
     ui_->cardEntryBox->setText(text);
@@ -170,7 +174,7 @@ void MainWindow::FindMember() {
 void MainWindow::ShowReport() {
     auto* report = findChild<ReportWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (report == nullptr) {
-        report = new ReportWindow(counter_.paths, &AskForCsvPath, this);
+        report = new ReportWindow(*store_, &AskForCsvPath, this);
     }
     if (!report->Refresh()) {
         report->hide();  // figures that could not be read again would mislead
@@ -188,19 +192,18 @@ void MainWindow::Run(CounterOperation CounterOperations::*operation) {
 }
 
 bool MainWindow::StartUp() {
-    counter_.paths = MakeStorePaths(dataFolder_);
-    // A member file that cannot be read goes to the sign-in, which tells why at every try.
-    const Result<MemberFile> members = ReadMemberFile(counter_.paths);
-    if (members.ok() && !members->HasPassword()) {
-        SetupPasswordDialog dialog(counter_.paths, [this] { show(); });
+    // A store that cannot be read goes to the sign-in, which tells why at every try.
+    const Result<bool> hasPassword = store_->HasPassword();
+    if (hasPassword.ok() && !*hasPassword) {
+        SetupPasswordDialog dialog(*store_, [this] { show(); });
         return gui::LoadWindow(dialog);
     }
-    PasswordDialog dialog(counter_.paths, [this] { show(); });
+    PasswordDialog dialog(*store_, [this] { show(); });
     return gui::LoadWindow(dialog);
 }
 
 void MainWindow::UpdateClock() {
-    screen_.SetText(role::kClockLabel, std::string(kClockCaption) + ToText(CurrentTime()));
+    screen_.SetText(role::kClockLabel, TimeStamp(counter_.clock()));
 }
 
 }  // namespace keppora::app

@@ -14,7 +14,7 @@
 #include "app/enter_key_filter.h"
 #include "counter/counter.h"
 #include "platform/gui/qt_screen.h"
-#include "store/store_paths.h"
+#include "store/store.h"
 
 namespace Ui {
 class MainWindow;
@@ -28,17 +28,22 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    MainWindow(std::string dataFolder, CounterOperations operations);
+    MainWindow(std::unique_ptr<Store> store, CounterOperations operations);
+    // On the data folder's files.
+    MainWindow(const std::string& dataFolder, CounterOperations operations);
     ~MainWindow() override;
 
-    // The window's created step: forms the store's paths once and asks for the password in a
-    // modal dialog, or, when the member file holds none yet, has one set. True once the window
+    // The window's created step: asks for the password in a modal dialog, or, when the store
+    // holds none yet, has one set. True once the window
     // is shown; false when the dialog was closed otherwise: the program is then to end at
     // once, with nothing shown or written.
     bool StartUp();
 
     // ClockTimer's tick: ClockLabel shows the current time.
     void UpdateClock();
+
+    // The clock that the window shows and that stamps every entry; tests stop it.
+    void SetClock(std::function<DateTime()> clock) { counter_.clock = std::move(clock); }
 
     // A command beyond the counter's buttons: run by its key anywhere in the window and, when
     // it has a menu text, from CardEntryBox's right-click menu too, below the box's own items.
@@ -47,7 +52,7 @@ class MainWindow final : public QWidget {
     // Does what Enter in the box does: its operation, if any, then the focus move, if any.
     void PressEnterIn(std::string_view box);
 
-    const StorePaths& paths() const { return counter_.paths; }
+    Store& store() { return *store_; }
 
   private:
     void WireEvents();
@@ -57,7 +62,7 @@ class MainWindow final : public QWidget {
     void ShowReport();
 
     std::unique_ptr<Ui::MainWindow> ui_;
-    std::string dataFolder_;
+    std::unique_ptr<Store> store_;
     CounterOperations operations_;
     Counter counter_;
     gui::QtScreen screen_;

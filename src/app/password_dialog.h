@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/store_paths.h"
+#include "store/store.h"
 
 namespace Ui {
 class PasswordDialog;
@@ -19,14 +19,14 @@ class PasswordDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    PasswordDialog(StorePaths paths, std::function<void()> signedIn);
+    PasswordDialog(Store& store, std::function<void()> signedIn);
     ~PasswordDialog() override;
 
   private:
     void SignIn();
 
     std::unique_ptr<Ui::PasswordDialog> ui_;
-    StorePaths paths_;
+    Store& store_;
     std::function<void()> signedIn_;
 };
 

@@ -11,12 +11,14 @@
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/read_only_commands.h"
+#include "counter/counter_messages.h"
 #include "platform/files.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
+#include "store/folder/folder_store.h"
 
 namespace keppora::app {
 namespace {
@@ -47,7 +49,7 @@ std::string UserDataFolder() {
 // since the desktop menu has none, a message box.
 int CannotStart(const std::string& reason) {
     Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
-    gui::MessageBox(reason, kMessageOkWarning, "提示");
+    gui::MessageBox(reason, MessageKind::Warning, "提示");
     return kCannotStart;
 }
 
@@ -103,7 +105,12 @@ int RunProgram(int argc, char* argv[]) {
     // No other copy runs on the folder now: a temporary there is a killed copy's leftover.
     RemoveLeftoverTemporaries(folder.path);
 
-    MainWindow window(folder.path, TheCounterOperations());
+    auto store = std::make_unique<FolderStore>(folder.path);
+    // A sale that a crash interrupted is finished before the counter opens.
+    if (Status recovered = store->Recover(); !recovered.ok()) {
+        gui::MessageBox(recovered.reason(), MessageKind::Error, kErrorTitle);
+    }
+    MainWindow window(std::move(store), TheCounterOperations());
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }

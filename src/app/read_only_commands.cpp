@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "store/csv_export.h"
+#include "store/folder/folder_store.h"
 #include "store/report_text.h"
 #include "store/shop_report.h"
 
@@ -28,9 +28,9 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolder) {
-    const StorePaths paths = MakeStorePaths(dataFolder);
+    FolderStore store(dataFolder);
     if (command.report) {
-        const Result<ShopReport> report = ReadShopReport(paths, Today());
+        const Result<ShopReport> report = store.ReadReport(Today());
         if (!report.ok()) {
             return Fail(report.reason());
         }
@@ -42,7 +42,7 @@ int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolde
         if (!*file) {
             continue;
         }
-        const Result<CsvContent> written = ExportCsv(paths, kind, **file, command.force);
+        const Result<Exported> written = store.Export(kind, **file, command.force);
         if (!written.ok()) {
             const bool taken = written.reason().starts_with(kFileAlreadyThere);
             return Fail(written.reason() + (taken ? "\n要覆盖它，请加上 --force。" : ""));

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "app/report_chart.h"
+#include "counter/counter_messages.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/screen.h"
+#include "store/report_text.h"
 #include "ui_report_window.h"
 
 namespace keppora::app {
@@ -72,10 +74,10 @@ QString AskForCsvPath(QWidget& parent, ExportKind kind) {
     return dialog.selectedFiles().first();
 }
 
-ReportWindow::ReportWindow(StorePaths paths, CsvPathChooser choosePath, QWidget* parent)
+ReportWindow::ReportWindow(Store& store, CsvPathChooser choosePath, QWidget* parent)
     : QWidget(parent, Qt::Window),
       ui_(std::make_unique<Ui::ReportWindow>()),
-      paths_(std::move(paths)),
+      store_(store),
       choosePath_(std::move(choosePath)) {
     ui_->setupUi(this);
     auto* exports = new QMenu(this);
@@ -99,9 +101,9 @@ ReportWindow::ReportWindow(StorePaths paths, CsvPathChooser choosePath, QWidget*
 ReportWindow::~ReportWindow() = default;
 
 bool ReportWindow::Refresh() {
-    const Result<ShopReport> report = ReadShopReport(paths_, Today());
+    const Result<ShopReport> report = store_.ReadReport(Today());
     if (!report.ok()) {
-        gui::MessageBox("无法统计：" + report.reason(), kMessageOkWarning, kErrorTitle);
+        gui::MessageBox("无法统计：" + report.reason(), MessageKind::Warning, kErrorTitle);
         return false;
     }
     Show(*report);
@@ -138,12 +140,12 @@ void ReportWindow::Export(ExportKind kind) {
         return;
     }
     const std::string file = path.toStdString();
-    const Result<CsvContent> written = ExportCsv(paths_, kind, file, true);
+    const Result<Exported> written = store_.Export(kind, file, true);
     if (!written.ok()) {
-        gui::MessageBox("无法导出：" + written.reason(), kMessageOkWarning, kErrorTitle);
+        gui::MessageBox("无法导出：" + written.reason(), MessageKind::Warning, kErrorTitle);
         return;
     }
-    gui::MessageBox(ExportedText(kind, *written, file), kMessageOk, "导出");
+    gui::MessageBox(ExportedText(kind, *written, file), MessageKind::Information, "导出");
 }
 
 }  // namespace keppora::app

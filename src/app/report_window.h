@@ -5,9 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "store/csv_export.h"
 #include "store/shop_report.h"
-#include "store/store_paths.h"
+#include "store/store.h"
 
 namespace Ui {
 class ReportWindow;
@@ -29,7 +28,7 @@ class ReportWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    ReportWindow(StorePaths paths, CsvPathChooser choosePath, QWidget* parent = nullptr);
+    ReportWindow(Store& store, CsvPathChooser choosePath, QWidget* parent = nullptr);
     ~ReportWindow() override;
 
     // Reads the files again and shows what they hold now. When they cannot be read, tells why
@@ -41,7 +40,7 @@ class ReportWindow final : public QWidget {
     void Export(ExportKind kind);
 
     std::unique_ptr<Ui::ReportWindow> ui_;
-    StorePaths paths_;
+    Store& store_;
     CsvPathChooser choosePath_;
 };
 

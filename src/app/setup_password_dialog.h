@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/store_paths.h"
+#include "store/store.h"
 
 namespace Ui {
 class SetupPasswordDialog;
@@ -19,14 +19,14 @@ class SetupPasswordDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    SetupPasswordDialog(StorePaths paths, std::function<void()> passwordSet);
+    SetupPasswordDialog(Store& store, std::function<void()> passwordSet);
     ~SetupPasswordDialog() override;
 
   private:
     void SetPassword();
 
     std::unique_ptr<Ui::SetupPasswordDialog> ui_;
-    StorePaths paths_;
+    Store& store_;
     std::function<void()> passwordSet_;
 };
 

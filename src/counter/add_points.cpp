@@ -4,11 +4,8 @@
 
 #include "counter/counter_messages.h"
 #include "counter/points.h"
+#include "counter/roles.h"
 #include "platform/numbers.h"
-#include "platform/roles.h"
-#include "store/entries.h"
-#include "store/history_file.h"
-#include "store/ledger_file.h"
 
 namespace keppora {
 
@@ -18,7 +15,7 @@ void AddPoints(Screen& screen, Counter& counter) {
         Refuse(screen, "貌似你什么也没填写哦~");
         return;
     }
-    const std::optional<std::string> card = CardOnScreen(screen, "卡号都没填，怎么加分！");
+    const std::optional<std::string> card = CardOnScreen(screen, counter, "卡号都没填，怎么加分！");
     if (!card) {
         return;
     }
@@ -27,7 +24,7 @@ void AddPoints(Screen& screen, Counter& counter) {
         Refuse(screen, "积分只能填写整数哦~");
         return;
     }
-    const std::optional<std::int32_t> current = CurrentTotal(screen);
+    const std::optional<std::int32_t> current = StoredTotal(screen, counter);
     if (!current) {
         return;
     }
@@ -36,20 +33,17 @@ void AddPoints(Screen& screen, Counter& counter) {
     if (!total) {
         return;
     }
-    const std::optional<StoredTotal> stored = StoreTotal(screen, counter, *card, *total);
-    if (!stored) {
+    const PointsEntry entry{
+        EntryKind::Addition,   *card, counter.shown->total, *total, points, {}, counter.clock(),
+        counter.newChangeKey()};
+    // One transaction: the total and both records are on disk before the cashier hears of it.
+    const Result<Saved> saved = counter.store->AddPoints(entry);
+    if (!ShowSaved(screen, counter, saved)) {
         return;
     }
-    NoteLastEntry(screen, counter, EntryKind::Addition, *card, added.value, *stored);
-
-    // Both records are on disk before the cashier hears of the sale, so a crash while the
-    // message is open loses nothing. One message then tells the whole outcome.
-    const std::string stamp = screen.Text(role::kClockLabel);
-    const Status history =
-        AppendHistoryEntry(counter.paths, *card, AddPointsEntry(points, stamp)).status();
-    const Status ledger = AppendLedgerEntry(counter.paths, LedgerEntry(points, stamp)).status();
-    if (!ReportRecordFailures(screen, "积分已经加上", {&history, &ledger})) {
-        screen.MessageBox("添加积分成功！", kMessageOk, "成功");
+    NoteLastEntry(counter, entry, added.value, *saved);
+    if (!ReportRecordFailures(screen, "积分已经加上", saved->records)) {
+        screen.MessageBox("添加积分成功！", MessageKind::Information, "成功");
     }
 
     screen.SetText(role::kPointsToAddBox, "");

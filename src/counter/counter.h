@@ -1,21 +1,27 @@
 #pragma once
 
-// What the counter keeps from one event to the next, beside what the window's controls show.
+// What the counter keeps from one event to the next: the store it speaks to, the card the last
+// look-up put on screen, and the last entry, which the cashier may take back once.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/change_key.h"
 #include "platform/clock.h"
-#include "store/daily_backup.h"
-#include "store/store_paths.h"
+#include "store/store.h"
 
 namespace keppora {
 
-enum class EntryKind { Addition, Redemption };
+// The card on screen, as the store reported it at the look-up and after each change.
+struct ShownCard {
+    std::string card;
+    std::string name;
+    std::string total;  // 积分 as stored
+};
 
-// The last addition or redemption of this run, which the cashier may take back once.
+// The last addition or redemption of this run.
 struct LastEntry {
     EntryKind kind = EntryKind::Addition;
     std::string card;
@@ -26,14 +32,14 @@ struct LastEntry {
 };
 
 struct Counter {
-    Counter() = default;
-    explicit Counter(StorePaths storePaths) : paths(std::move(storePaths)) {}
+    explicit Counter(Store& theStore) : store(&theStore) {}
 
-    StorePaths paths;
-    std::function<DateTime()> clock = CurrentTime;  // tells the day of the daily backup
-    DailyBackup backup;
-    std::string backupFailureToldOn;  // the day a failed backup was last told, told once a day
+    Store* store;
+    std::function<DateTime()> clock = CurrentTime;  // the time stamp of every entry
+    std::function<std::string()> newChangeKey = NewChangeKey;
+    std::optional<ShownCard> shown;
     std::optional<LastEntry> lastEntry;
+    std::string backupFailureToldOn;  // the day a failed backup was last told, told once a day
 };
 
 }  // namespace keppora

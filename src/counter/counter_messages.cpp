@@ -2,50 +2,46 @@
 
 #include <string>
 
-#include "store/member_file.h"
-
 namespace keppora {
 
 void Refuse(Screen& screen, std::string_view message) {
-    screen.MessageBox(message, kMessageOk, kErrorTitle);
+    screen.MessageBox(message, MessageKind::Error, kErrorTitle);
 }
 
-void ReportUnreadableMemberFile(Screen& screen, const Status& status) {
-    screen.MessageBox(std::string(kUnreadableMemberFile) + status.reason(), kMessageOk,
-                      kErrorTitle);
-}
-
-void HeldMessages::Refuse(std::string_view message) {
-    Add(std::string(message), std::string(kErrorTitle));
-}
-
-void HeldMessages::ReportSaveFailure(const Status& status) {
-    Add("保存失败：" + status.reason(), std::string(kErrorTitle));
-}
-
-void HeldMessages::Add(std::string text, std::string title) {
-    messages_.emplace_back(std::move(text), std::move(title));
-}
-
-void HeldMessages::ShowOn(Screen& screen) {
-    for (const auto& [text, title] : messages_) {
-        screen.MessageBox(text, kMessageOk, title);
+void ReportNotDone(Screen& screen, const Status& failure, std::string_view changedMessage) {
+    switch (failure.kind()) {
+        case Failure::ChangedSince:
+            Refuse(screen, changedMessage);
+            return;
+        case Failure::Taken:
+            Refuse(screen, "请核对会员卡号，发现重复！");
+            return;
+        case Failure::NotSaved:
+            Refuse(screen, "保存失败：" + failure.reason());
+            return;
+        default:
+            Refuse(screen, failure.reason());
+            return;
     }
-    messages_.clear();
 }
 
-bool ReportRecordFailures(Screen& screen, std::string_view done,
-                          std::initializer_list<const Status*> records) {
-    std::string reasons;
-    for (const Status* record : records) {
-        if (!record->ok()) {
-            reasons += (reasons.empty() ? "" : "；") + record->reason();
-        }
+void ReportBackup(Screen& screen, Counter& counter, const Status& backup) {
+    if (backup.ok()) {
+        return;
     }
-    if (reasons.empty()) {
+    const DateTime now = counter.clock();
+    const std::string today = ToText(DateTime{now.year, now.month, now.day, 0, 0, 0});
+    if (counter.backupFailureToldOn != today) {
+        counter.backupFailureToldOn = today;
+        Refuse(screen, "备份失败：" + backup.reason());
+    }
+}
+
+bool ReportRecordFailures(Screen& screen, std::string_view done, const Status& records) {
+    if (records.ok()) {
         return false;
     }
-    screen.MessageBox(std::string(done) + "，但记录没有保存：" + reasons, kMessageOk, kErrorTitle);
+    Refuse(screen, std::string(done) + "，但记录没有保存：" + records.reason());
     return true;
 }
 

@@ -2,58 +2,45 @@
 
 #include <string>
 
-#include "counter/back_up_first.h"
 #include "counter/counter_messages.h"
-#include "platform/roles.h"
-#include "store/card_number.h"
-#include "store/entries.h"
-#include "store/history_file.h"
-#include "store/member_file.h"
+#include "counter/roles.h"
 
 namespace keppora {
 
 void LookUpCard(Screen& screen, Counter& counter) {
     const std::string card = screen.Text(role::kCardEntryBox);
-
-    // Read once, before anything changes on screen: an unreadable member file shows nothing.
-    const Result<MemberFile> members = ReadMemberFile(counter.paths);
-    if (!members.ok()) {
-        ReportUnreadableMemberFile(screen, members.status());
-        return;
-    }
-
-    // The history is shown before any test, so even a refused look-up clears the old one.
-    const Result<std::string> history = ReadHistory(counter.paths, card);
-    screen.SetText(role::kHistoryBox, history.ok() ? *history : std::string());
-
     if (card.empty() || card == kCardPrefix) {
+        // Even a refused look-up clears the last card's history.
+        const Result<std::string> history = counter.store->ReadHistory(card);
+        screen.SetText(role::kHistoryBox, history.ok() ? *history : std::string());
         Refuse(screen, "请输入卡号，没有卡号不能办理会员哦~");
         return;
     }
-    if (Status usable = CheckCardNumber(card); !usable.ok()) {
-        Refuse(screen, usable.reason());
+    const Result<CardRecord> found = counter.store->LookUp(card);
+    if (!found.ok()) {
+        // A card number that cannot be used clears the last card's history; a store that cannot
+        // be read changes nothing on screen.
+        if (found.kind() == Failure::Refused) {
+            screen.SetText(role::kHistoryBox, "");
+        }
+        Refuse(screen, found.reason());
         return;
     }
-
-    const Member member = members->Find(card);
+    const Member& member = found->member;
+    screen.SetText(role::kHistoryBox, found->history);
     screen.SetText(role::kCardBox, card);
     screen.SetText(role::kNameBox, member.name);
     screen.SetText(role::kPhoneBox, member.phone);
     screen.SetText(role::kPointsBanner, member.points);
     screen.SetText(role::kCurrentPointsBox, member.points);
+    counter.shown = ShownCard{card, member.name, member.points};
 
-    if (!history.ok()) {
-        // Never replace a history we could not read: it may hold years of entries.
-        screen.MessageBox("无法读取这张卡的备注：" + history.reason(), kMessageOk, kErrorTitle);
-    } else if (history->empty()) {
-        // Shown from the card's next look-up on.
-        HeldMessages tell;
-        BackUpFirst(counter, tell);
-        if (Status created = CreateHistory(counter.paths, card, kPlaceholderRemark);
-            !created.ok()) {
-            tell.ReportSaveFailure(created);
-        }
-        tell.ShowOn(screen);
+    if (!found->historyRead.ok()) {
+        Refuse(screen, "无法读取这张卡的备注：" + found->historyRead.reason());
+    }
+    ReportBackup(screen, counter, found->backup);
+    if (!found->historyStarted.ok()) {
+        Refuse(screen, "保存失败：" + found->historyStarted.reason());
     }
 }
 

@@ -2,33 +2,36 @@
 
 #include <limits>
 
-#include "counter/back_up_first.h"
 #include "counter/counter_messages.h"
+#include "counter/roles.h"
 #include "platform/numbers.h"
-#include "platform/roles.h"
-#include "store/member_file.h"
 
 namespace keppora {
 
-std::optional<std::string> CardOnScreen(Screen& screen, std::string_view noCardMessage) {
+std::optional<std::string> CardOnScreen(Screen& screen, const Counter& counter,
+                                        std::string_view noCardMessage) {
     std::string card = screen.Text(role::kCardEntryBox);
     if (card.empty() || card == kCardPrefix) {
         Refuse(screen, noCardMessage);
         return std::nullopt;
     }
-    if (card != screen.Text(role::kCardBox)) {
+    if (!counter.shown || card != counter.shown->card) {
         Refuse(screen, kLookUpFirstMessage);
         return std::nullopt;
     }
     return card;
 }
 
-std::optional<std::int32_t> CurrentTotal(Screen& screen) {
-    const std::string shown = screen.Text(role::kCurrentPointsBox);
-    if (shown.empty()) {
+std::optional<std::int32_t> StoredTotal(Screen& screen, const Counter& counter) {
+    const std::string& stored = counter.shown->total;
+    if (screen.Text(role::kCurrentPointsBox) != stored) {
+        Refuse(screen, kEditedTotalMessage);
+        return std::nullopt;
+    }
+    if (stored.empty()) {
         return 0;
     }
-    const ParsedInteger total = ToInteger(shown);
+    const ParsedInteger total = ToInteger(stored);
     if (!total.whole()) {
         Refuse(screen, kNotWholeTotalMessage);
         return std::nullopt;
@@ -45,41 +48,22 @@ std::optional<std::string> TotalText(Screen& screen, double total) {
     return ToText(total);
 }
 
-std::optional<StoredTotal> StoreTotal(Screen& screen, Counter& counter, std::string_view card,
-                                      std::string_view total) {
-    HeldMessages tell;
-    const std::optional<StoredTotal> stored = [&]() -> std::optional<StoredTotal> {
-        Result<MemberFileWriter> writer = MemberFileWriter::Open(counter.paths);
-        if (!writer.ok()) {
-            tell.Refuse(writer.reason());
-            return std::nullopt;
-        }
-        StoredTotal points{writer->file().Find(card).points, {}};
-        if (points.before != screen.Text(role::kPointsBanner)) {
-            tell.Refuse(kPointsChangedMessage);
-            return std::nullopt;
-        }
-        BackUpFirst(counter, tell);
-        const MemberItem item{kPointsKey, total};
-        if (Status saved = writer->Save(card, {&item, 1}); !saved.ok()) {
-            tell.ReportSaveFailure(saved);
-            return std::nullopt;
-        }
-        points.after = writer->file().Find(card).points;
-        return points;
-    }();  // the member file is let go here, before any message
-    if (stored) {
-        screen.SetText(role::kPointsBanner, stored->after);
-        screen.SetText(role::kCurrentPointsBox, stored->after);
+bool ShowSaved(Screen& screen, Counter& counter, const Result<Saved>& saved) {
+    if (!saved.ok()) {
+        ReportNotDone(screen, saved.status());
+        return false;
     }
-    tell.ShowOn(screen);
-    return stored;
+    screen.SetText(role::kPointsBanner, saved->total);
+    screen.SetText(role::kCurrentPointsBox, saved->total);
+    counter.shown->total = saved->total;
+    ReportBackup(screen, counter, saved->backup);
+    return true;
 }
 
-void NoteLastEntry(Screen& screen, Counter& counter, EntryKind kind, std::string_view card,
-                   std::int32_t points, const StoredTotal& total) {
-    counter.lastEntry = LastEntry{kind,   std::string(card), screen.Text(role::kNameBox),
-                                  points, total.before,      total.after};
+void NoteLastEntry(Counter& counter, const PointsEntry& entry, std::int32_t points,
+                   const Saved& saved) {
+    counter.lastEntry = LastEntry{entry.kind, entry.card,      counter.shown->name,
+                                  points,     entry.totalSeen, saved.total};
 }
 
 }  // namespace keppora

@@ -4,16 +4,13 @@
 
 #include "counter/counter_messages.h"
 #include "counter/points.h"
+#include "counter/roles.h"
 #include "platform/numbers.h"
-#include "platform/roles.h"
-#include "platform/text.h"
-#include "store/entries.h"
-#include "store/history_file.h"
 
 namespace keppora {
 
 void RedeemPoints(Screen& screen, Counter& counter) {
-    const std::optional<std::string> card = CardOnScreen(screen, "卡号都没填，怎么兑换！");
+    const std::optional<std::string> card = CardOnScreen(screen, counter, "卡号都没填，怎么兑换！");
     if (!card) {
         return;
     }
@@ -28,11 +25,7 @@ void RedeemPoints(Screen& screen, Counter& counter) {
         Refuse(screen, "请填写兑换物品~");
         return;
     }
-    if (const GbkEncoding encoded = EncodeGbk(item); !encoded.ok()) {
-        Refuse(screen, CannotStore(encoded).reason());
-        return;
-    }
-    const std::optional<std::int32_t> current = CurrentTotal(screen);
+    const std::optional<std::int32_t> current = StoredTotal(screen, counter);
     if (!current) {
         return;
     }
@@ -45,18 +38,16 @@ void RedeemPoints(Screen& screen, Counter& counter) {
     if (!total) {
         return;
     }
-    const std::optional<StoredTotal> stored = StoreTotal(screen, counter, *card, *total);
-    if (!stored) {
+    const PointsEntry entry{
+        EntryKind::Redemption, *card, counter.shown->total, *total, required, item, counter.clock(),
+        counter.newChangeKey()};
+    const Result<Saved> saved = counter.store->RedeemPoints(entry);
+    if (!ShowSaved(screen, counter, saved)) {
         return;
     }
-    NoteLastEntry(screen, counter, EntryKind::Redemption, *card, cost.value, *stored);
-
-    const Status history =
-        AppendHistoryEntry(counter.paths, *card,
-                           RedemptionEntry(required, item, screen.Text(role::kClockLabel)))
-            .status();
-    if (!ReportRecordFailures(screen, "积分已经兑换", {&history})) {
-        screen.MessageBox("恭喜你兑换成功", kMessageOk, "恭喜");
+    NoteLastEntry(counter, entry, cost.value, *saved);
+    if (!ReportRecordFailures(screen, "积分已经兑换", saved->records)) {
+        screen.MessageBox("恭喜你兑换成功", MessageKind::Information, "恭喜");
     }
 }
 

@@ -38,7 +38,7 @@ bool Injected(AtomicWriteStep step, int error) {
     return true;
 }
 
-std::string Failure(const std::string& path, int error) {
+std::string WriteFailure(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + std::strerror(error);
 }
 
@@ -154,19 +154,19 @@ Status WriteAtomically(const std::string& given, std::string_view bytes, Existin
     }
 
     if (Injected(AtomicWriteStep::Create, ENOSPC)) {
-        return Status::Fail(Failure(path, errno));
+        return Status::Fail(WriteFailure(path, errno));
     }
     std::string tempPath;
     const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode;
     int descriptor = CreateTemporary(folder, name, mode, tempPath);
     if (descriptor < 0) {
-        return Status::Fail(Failure(path, errno));
+        return Status::Fail(WriteFailure(path, errno));
     }
 
     bool ok = WriteAll(descriptor, bytes);
     if (injectedFault == AtomicWriteStep::Abandon) {
         close(descriptor);  // as if killed: the temporary stays, the target is untouched
-        return Status::Fail(Failure(path, EINTR));
+        return Status::Fail(WriteFailure(path, EINTR));
     }
     if (ok && replacing) {
         // The replacement keeps the old file's permissions and, where we may, its owner.
@@ -192,7 +192,7 @@ Status WriteAtomically(const std::string& given, std::string_view bytes, Existin
     if (!ok) {
         unlink(tempPath.c_str());
         return Status::Fail(error == EEXIST && existing == Existing::Keep ? AlreadyThere(path)
-                                                                          : Failure(path, error));
+                                                                          : WriteFailure(path, error));
     }
     SyncFolder(folder);
     return Status::Ok();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -202,6 +203,79 @@ Status WriteTextLine(File& file, std::string_view bytes) {
         return Status::Fail(CannotWrite(file.path(), error));
     }
     return Status::Ok();
+}
+
+Result<std::optional<std::uint64_t>> FileSize(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return std::optional<std::uint64_t>();
+        }
+        return Status::Fail(CannotRead(path, errno));
+    }
+    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(info.st_size));
+}
+
+namespace {
+
+// Whether the file holds `bytes` from `offset` on, and how many of them it holds there.
+bool ReadBack(int descriptor, std::uint64_t offset, std::size_t length, std::string& out) {
+    out.resize(length);
+    std::size_t filled = 0;
+    while (filled < length) {
+        const ssize_t got = pread(descriptor, out.data() + filled, length - filled,
+                                  static_cast<off_t>(offset + filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<LineAppended> AppendLineOnce(const std::string& path, std::uint64_t offset,
+                                    std::string_view bytes) {
+    // Read and write: what the file holds at `offset` is read back before anything is written.
+    const int descriptor = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) {
+            return LineAppended::NoFile;
+        }
+        return Status::Fail(CannotWrite(path, errno));
+    }
+    File file(OpenState::Opened, descriptor, path, {});
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0) {
+        return Status::Fail(CannotRead(path, errno));
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::string line(bytes);
+    line += "\r\n";
+    if (size > offset) {
+        const std::size_t there =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, line.size()));
+        std::string held;
+        if (!ReadBack(descriptor, offset, there, held)) {
+            return Status::Fail(CannotRead(path, errno == 0 ? EIO : errno));
+        }
+        if (held == std::string_view(line).substr(0, there)) {
+            if (there == line.size()) {
+                return LineAppended::Already;
+            }
+            if (ftruncate(descriptor, static_cast<off_t>(offset)) != 0) {
+                return Status::Fail(CannotWrite(path, errno));
+            }
+        }
+    }
+    if (Status written = WriteTextLine(file, bytes); !written.ok()) {
+        return written;
+    }
+    return LineAppended::Now;
 }
 
 }  // namespace keppora

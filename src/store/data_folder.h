@@ -16,9 +16,12 @@ inline constexpr std::string_view kBackupFolderName = "备份";
 inline constexpr std::string_view kInstanceLockName = ".keppora.lock";
 // Held while the member file is read, changed and written.
 inline constexpr std::string_view kMemberFileLockName = ".vip.ini.lock";
+// The change under way, so that a crash never leaves a total without its records.
+inline constexpr std::string_view kJournalFileName = ".keppora.journal";
 
-inline constexpr std::array<std::string_view, 5> kKeptNames = {
-    kMemberFileName, kLedgerFileName, kBackupFolderName, kInstanceLockName, kMemberFileLockName};
+inline constexpr std::array<std::string_view, 6> kKeptNames = {
+    kMemberFileName,   kLedgerFileName,     kBackupFolderName,
+    kInstanceLockName, kMemberFileLockName, kJournalFileName};
 
 // Whether the file name is one the program keeps, compared as Windows compares file names:
 // ASCII letters regardless of case.

@@ -13,6 +13,10 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
+std::string TimeStamp(const DateTime& time) {
+    return std::string(kClockCaption) + ToText(time);
+}
+
 std::string EnrolmentEntry(std::string_view openingPoints) {
     return Join({"+", openingPoints, "积分 "});
 }

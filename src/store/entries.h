@@ -1,14 +1,20 @@
 #pragma once
 
 // The lines the counter writes into history files and the ledger. Points and items are copied
-// exactly as typed; the time stamp is the clock label's caption.
+// exactly as typed; the time stamp is the clock's caption, TimeStamp.
 
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace keppora {
 
 inline constexpr std::string_view kPlaceholderRemark = "未找到原始备注";
+inline constexpr std::string_view kClockCaption = "当前时间：";
+
+// "当前时间：2026年12月13日13时28分45秒", as the clock shows the time and the entries record it.
+std::string TimeStamp(const DateTime& time);
 
 std::string EnrolmentEntry(std::string_view openingPoints);
 std::string AddPointsEntry(std::string_view points, std::string_view timeStamp);

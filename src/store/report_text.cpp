@@ -46,4 +46,15 @@ std::string ReportText(const ShopReport& report) {
     return text;
 }
 
+std::string ExportedText(ExportKind kind, const Exported& written, const std::string& path) {
+    if (kind == ExportKind::Members) {
+        return "已导出 " + std::to_string(written.rows) + " 位会员：" + path;
+    }
+    std::string text = "已导出 " + std::to_string(written.rows) + " 行账目：" + path;
+    if (written.unreadable > 0) {
+        text += "\n另有 " + std::to_string(written.unreadable) + " 行无法识别，没有导出。";
+    }
+    return text;
+}
+
 }  // namespace keppora

@@ -1,7 +1,7 @@
 #pragma once
 
 // The shop at a glance: the members, the points the shop owes them, the best members, and the
-// points added day by day, from the member file and the ledger. Reads only.
+// points added day by day.
 
 #include <chrono>
 #include <cstddef>
@@ -9,10 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/status.h"
-#include "store/member_file.h"
-#include "store/store_paths.h"
 
 namespace keppora {
 
@@ -48,14 +44,6 @@ struct ShopReport {
     std::size_t ledgerEntries = 0;    // lines that read, whatever their day
     std::size_t unreadableLines = 0;  // counted, never guessed at
 };
-
-// The report on the member file's and the ledger's bytes, as of `today`.
-ShopReport MakeShopReport(const MemberFile& members, const FileContent& ledger,
-                          std::chrono::year_month_day today);
-
-// Reads both files and makes the report. Fails with the reason when either file exists but
-// cannot be read, or the member file is in another encoding.
-Result<ShopReport> ReadShopReport(const StorePaths& paths, std::chrono::year_month_day today);
 
 // Today, by the computer's clock.
 std::chrono::year_month_day Today();

@@ -13,7 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Commit;
@@ -54,6 +54,9 @@ class CounterEndToEndTest : public QObject {
 
         window_ = std::make_unique<MainWindow>(dir_.path().toStdString(),
                                                keppora::app::TheCounterOperations());
+        // The clock stands still, so the entries' time stamps are the ones ClockLabel shows.
+        window_->SetClock([] { return keppora::DateTime{2026, 12, 13, 9, 5, 3}; });
+        window_->UpdateClock();
         QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("pw")));
         QVERIFY(window_->isVisible());
     }

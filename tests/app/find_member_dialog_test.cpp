@@ -8,8 +8,9 @@
 #include <QTest>
 
 #include "app/find_member_dialog.h"
+#include "store/folder/member_search.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::app::FindMemberDialog;
 using keppora::testing::Commit;
@@ -29,8 +30,9 @@ const QString kMembers = QStringLiteral(
     "[8880007]\r\n积分=3\r\n"
     "[8880456]\r\n姓名=李四\r\n手机=13800004321\r\n积分=20\r\n");
 
-keppora::MemberSearch SearchOver(const std::string& bytes) {
-    return keppora::MemberSearch(keppora::MemberFile(keppora::FileContent{true, bytes}));
+std::unique_ptr<keppora::MemberFinder> SearchOver(const std::string& bytes) {
+    return std::make_unique<keppora::MemberSearch>(
+        keppora::MemberFile(keppora::FileContent{true, bytes}));
 }
 
 QStringList ListedCards(QWidget& dialog) {

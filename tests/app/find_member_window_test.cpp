@@ -15,7 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Commit;

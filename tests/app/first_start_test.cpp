@@ -8,10 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/setup_password_dialog.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -108,7 +109,8 @@ class FirstStartTest : public QObject {
         QTemporaryDir folder;
         MessageRecorder messages;
         bool set = false;
-        SetupPasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+        keppora::FolderStore store(folder.path().toStdString());
+        SetupPasswordDialog dialog(store,
                                    [&] { set = true; });
         dialog.show();
 
@@ -123,7 +125,8 @@ class FirstStartTest : public QObject {
     }
 
     void boxes_showEveryCharacterAsStar() {
-        SetupPasswordDialog dialog(MakeStorePaths("/nonexistent"), [] {});
+        keppora::FolderStore store("/nonexistent");
+        SetupPasswordDialog dialog(store, [] {});
         for (const std::string_view box : {role::kNewPasswordBox, role::kRepeatPasswordBox}) {
             auto* edit = Find<QLineEdit>(dialog, box);
             Commit(*edit, QStringLiteral("a b密"));

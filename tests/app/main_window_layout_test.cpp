@@ -15,8 +15,8 @@
 #include "app/main_window.h"
 #include "app/maker_link.h"
 #include "app/window_test_support.h"
+#include "counter/roles.h"
 #include "platform/gui/qt_screen.h"
-#include "platform/roles.h"
 
 using keppora::app::MainWindow;
 using keppora::testing::Find;

@@ -135,22 +135,25 @@ class QtScreenTest : public QObject {
         Controls controls;
         QtScreen screen(controls.window);
         keppora::testing::MessageRecorder messages;
-        screen.MessageBox("添加积分成功！", 0, "成功");
+        screen.MessageBox("添加积分成功！", keppora::MessageKind::Information, "成功");
         QCOMPARE(messages.calls().size(), 1u);
         QCOMPARE(messages.calls()[0].text, "添加积分成功！");
-        QCOMPARE(messages.calls()[0].flags, 0);
+        QCOMPARE(messages.calls()[0].kind, keppora::MessageKind::Information);
         QCOMPARE(messages.calls()[0].title, "成功");
     }
 
     void messageBox_showsAModalBoxWithOk_data() {
-        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<int>("icon");
-        QTest::newRow("OK only") << 0 << int(QMessageBox::NoIcon);
-        QTest::newRow("OK with warning") << 0x30 << int(QMessageBox::Warning);
+        QTest::newRow("information") << int(keppora::MessageKind::Information)
+                                     << int(QMessageBox::NoIcon);
+        QTest::newRow("error") << int(keppora::MessageKind::Error) << int(QMessageBox::NoIcon);
+        QTest::newRow("warning") << int(keppora::MessageKind::Warning)
+                                 << int(QMessageBox::Warning);
     }
 
     void messageBox_showsAModalBoxWithOk() {
-        QFETCH(int, flags);
+        QFETCH(int, kind);
         QFETCH(int, icon);
         Controls controls;
         QtScreen screen(controls.window);
@@ -175,7 +178,7 @@ class QtScreenTest : public QObject {
             },
             Qt::QueuedConnection);
 
-        screen.MessageBox("密码错误", flags, "提示");
+        screen.MessageBox("密码错误", static_cast<keppora::MessageKind>(kind), "提示");
 
         QVERIFY(seen != nullptr);
         QCOMPARE(text, QStringLiteral("密码错误"));

@@ -19,10 +19,11 @@
 #include <memory>
 #include <optional>
 
+#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/report_window.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::ExportKind;
 using keppora::MakeStorePaths;
@@ -216,7 +217,8 @@ class ReportWindowTest : public QObject {
         Write(out.filePath(QStringLiteral("vip.ini")), "a file", QIODevice::Truncate);
         const QString chosen = path.isEmpty() ? QString() : out.filePath(path);
         std::optional<ExportKind> asked;
-        ReportWindow report(MakeStorePaths(shop_.path().toStdString()),
+        keppora::FolderStore store(shop_.path().toStdString());
+        ReportWindow report(store,
                             [&](QWidget&, ExportKind what) {
                                 asked = what;
                                 return chosen;

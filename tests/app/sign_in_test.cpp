@@ -8,10 +8,11 @@
 #include <QTest>
 #include <functional>
 
+#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/window_test_support.h"
-#include "platform/roles.h"
+#include "counter/roles.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -85,7 +86,8 @@ class SignInTest : public QObject {
         }
         MessageRecorder messages;
         bool signedIn = false;
-        PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+        keppora::FolderStore store(folder.path().toStdString());
+        PasswordDialog dialog(store,
                               [&] { signedIn = true; });
         dialog.show();
         auto* box = Find<QLineEdit>(dialog, role::kPasswordBox);
@@ -101,7 +103,7 @@ class SignInTest : public QObject {
         } else {
             QCOMPARE(messages.calls().size(), 1u);
             QCOMPARE(messages.calls()[0].text, "密码错误");
-            QCOMPARE(messages.calls()[0].flags, 0x30);
+            QCOMPARE(messages.calls()[0].kind, keppora::MessageKind::Warning);
             QCOMPARE(messages.calls()[0].title, "提示");
             QCOMPARE(box->text(), typed);
         }
@@ -128,7 +130,8 @@ class SignInTest : public QObject {
         }
         MessageRecorder messages;
         bool signedIn = false;
-        PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+        keppora::FolderStore store(folder.path().toStdString());
+        PasswordDialog dialog(store,
                               [&] { signedIn = true; });
         dialog.show();
 
@@ -143,7 +146,8 @@ class SignInTest : public QObject {
     }
 
     void passwordBox_showsEveryCharacterAsStar() {
-        PasswordDialog dialog(MakeStorePaths("/nonexistent"), [] {});
+        keppora::FolderStore store("/nonexistent");
+        PasswordDialog dialog(store, [] {});
         auto* box = Find<QLineEdit>(dialog, role::kPasswordBox);
         Commit(*box, QStringLiteral("a b密"));
         QCOMPARE(box->displayText(), QStringLiteral("****"));
@@ -154,7 +158,8 @@ class SignInTest : public QObject {
         QTemporaryDir folder;
         MessageRecorder messages;
         bool signedIn = false;
-        PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+        keppora::FolderStore store(folder.path().toStdString());
+        PasswordDialog dialog(store,
                               [&] { signedIn = true; });
         dialog.show();
         Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("abc"));
@@ -190,7 +195,8 @@ class SignInTest : public QObject {
         keppora::testing::WriteMemberFile(folder.path(), kPasswordAbc);
         MessageRecorder messages;
         bool signedIn = false;
-        PasswordDialog dialog(MakeStorePaths(folder.path().toStdString()),
+        keppora::FolderStore store(folder.path().toStdString());
+        PasswordDialog dialog(store,
                               [&] { signedIn = true; });
         dialog.show();
         Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("abc"));
@@ -263,7 +269,7 @@ class SignInTest : public QObject {
 
         // The operations get the member file's path formed at start-up.
         QTest::mouseClick(Find(window, role::kLookUpButton), Qt::LeftButton);
-        QCOMPARE(log.paths.iniPath, folder.path().toStdString() + "/vip.ini");
+        QCOMPARE(log.storePlace, folder.path().toStdString());
 
         // Closing the window ends the program's event loop.
         bool stillRunning = false;

@@ -16,7 +16,7 @@
 #include "app/main_window.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
-#include "store/store_paths.h"
+#include "store/folder/store_paths.h"
 
 namespace keppora::testing {
 
@@ -37,10 +37,10 @@ class MessageRecorder {
     bool answer_ = false;
 };
 
-// Counter operations that only note, in order, which of them ran and with which paths.
+// Counter operations that only note, in order, which of them ran and on which store.
 struct OperationLog {
     std::vector<std::string> runs;
-    StorePaths paths;
+    std::string storePlace;
 };
 app::CounterOperations RecordingOperations(OperationLog& log);
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/ini_file.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora::testing {
 

@@ -9,7 +9,7 @@
 #include "counter/fake_screen.h"
 #include "platform/atomic_write.h"
 #include "platform/file_lock.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {
@@ -27,33 +27,32 @@ class AddPointsTest : public ::testing::Test {
         dir.Put("账目明细.txt", "");
         dir.Put("8880123.txt", "x");
         testing::StoreItem(paths, "8880123", kPointsKey, "100");
-        screen.ShowCard("8880123", "100");
-        // Today's backup is made, so the faults below hit the operation's own writes.
-        ASSERT_TRUE(counter.backup.BeforeChange(paths, counter.clock()).ok());
+        screen.ShowCard(counter, "8880123", "100");
     }
     std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
-    const StorePaths& paths = counter.paths;
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
     FakeScreen screen;
 };
 
 TEST_F(AddPointsTest, sale_storesAndShowsTotal_recordsBoth_andReadiesNextCard) {
     screen.SetText(role::kPointsToAddBox, "50");
-    screen.SetText(role::kClockLabel, "当前时间：1");
-    const std::string history = "x+50" + kPointsGbk + "  " + kStampGbk + "1\r\n";
-    const std::string ledger = "50  " + kStampGbk + "1\r\n";
+    counter.clock = [] { return testing::At(1); };
+    const std::string history = "x+50" + kPointsGbk + "  " + testing::StampGbk(1) + "\r\n";
+    const std::string ledger = "50  " + testing::StampGbk(1) + "\r\n";
     // The records are on disk before the cashier hears of the sale.
     screen.whileMessageShows = [&] {
         EXPECT_EQ(dir.Read("8880123.txt"), history);
         EXPECT_EQ(dir.Read("账目明细.txt"), ledger);
-        screen.SetText(role::kClockLabel, "当前时间：2");
+        counter.clock = [] { return testing::At(2); };
     };
 
     AddPoints(screen, counter);
 
-    EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
+    EXPECT_EQ(screen.messages, (std::vector<Message>{testing::Told("添加积分成功！", "成功")}));
     EXPECT_EQ(Stored(), "150");
     EXPECT_EQ(screen.Text(role::kPointsBanner), "150");
     EXPECT_EQ(screen.Text(role::kCurrentPointsBox), "150");
@@ -72,14 +71,15 @@ TEST_F(AddPointsTest, pointsAsTyped_goIntoEntries_whileTheTotalMovesByTheirValue
     };
     for (const Case& c :
          {Case{" 50 ", "100", "150"}, Case{"-30", "100", "70"}, Case{"+0", "100", "100"},
-          Case{"10", "", "10"}, Case{"10", " 7", "17"}, Case{"-2147483648", "0", "-2147483648"}}) {
+          Case{"10", "", "10"}, Case{"10", "7", "17"}, Case{"-2147483648", "0", "-2147483648"}}) {
         SetUp();
-        screen.SetText(role::kCurrentPointsBox, c.shown);
+        testing::StoreItem(paths, "8880123", kPointsKey, c.shown);
+        screen.ShowCard(counter, "8880123", c.shown);
         screen.SetText(role::kPointsToAddBox, c.typed);
         AddPoints(screen, counter);
         EXPECT_EQ(Stored(), c.total) << c.typed << " on " << c.shown;
         EXPECT_EQ(dir.Read("8880123.txt"),
-                  "x+" + std::string(c.typed) + kPointsGbk + "  " + kStampGbk + "\r\n")
+                  "x+" + std::string(c.typed) + kPointsGbk + "  " + testing::StampGbk(1) + "\r\n")
             << c.typed;
         dir.Put("8880123.txt", "x");
     }
@@ -88,7 +88,7 @@ TEST_F(AddPointsTest, pointsAsTyped_goIntoEntries_whileTheTotalMovesByTheirValue
 TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
     struct Case {
         const char* entry;
-        const char* cardBox;
+        const char* lookedUp;  // the card the last look-up showed; none when empty
         const char* points;
         const char* current;
         const char* message;
@@ -114,9 +114,13 @@ TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
     for (const Case& c : cases) {
         FakeScreen fresh;
         screen = fresh;
-        screen.ShowCard("8880123", c.current);
+        screen.ShowCard(counter, "8880123", c.current);
         screen.SetText(role::kCardEntryBox, c.entry);
-        screen.SetText(role::kCardBox, c.cardBox);
+        if (*c.lookedUp == '\0') {
+            counter.shown.reset();
+        } else {
+            counter.shown->card = c.lookedUp;
+        }
         screen.SetText(role::kPointsToAddBox, c.points);
         screen.focus = "elsewhere";
         const auto before = screen.controls;
@@ -132,12 +136,29 @@ TEST_F(AddPointsTest, refusals_comeInOrder_andChangeNothing) {
     }
 }
 
+// The stored total is the base of every change: a CurrentPointsBox typed over (cleared, or
+// mistyped) would otherwise replace what the member had.
+TEST_F(AddPointsTest, editedCurrentPoints_areRefused_andTheStoredTotalKept) {
+    for (const char* edited : {"0", "", "1000", " 100"}) {
+        screen.messages.clear();
+        screen.SetText(role::kCurrentPointsBox, edited);
+        screen.SetText(role::kPointsToAddBox, "10");
+        AddPoints(screen, counter);
+        EXPECT_EQ(screen.messages,
+                  std::vector<Message>{Refusal("当前积分和会员记录不一样，请重新查询后再操作。")})
+            << edited;
+        EXPECT_EQ(Stored(), "100");
+        EXPECT_EQ(dir.Read("8880123.txt"), "x");
+        EXPECT_EQ(dir.Read("账目明细.txt"), "");
+    }
+}
+
 TEST_F(AddPointsTest, missingHistoryAndLedger_areSilent_andNeverCreated) {
     std::filesystem::remove(dir.File("8880123.txt"));
     std::filesystem::remove(dir.File("账目明细.txt"));
     screen.SetText(role::kPointsToAddBox, "5");
     AddPoints(screen, counter);
-    EXPECT_EQ(screen.messages, (std::vector<Message>{{"添加积分成功！", 0, "成功"}}));
+    EXPECT_EQ(screen.messages, (std::vector<Message>{testing::Told("添加积分成功！", "成功")}));
     EXPECT_EQ(Stored(), "105");
     EXPECT_FALSE(dir.Exists("8880123.txt"));
     EXPECT_FALSE(dir.Exists("账目明细.txt"));
@@ -164,7 +185,7 @@ TEST_F(AddPointsTest, failedRecord_isToldInTheOneMessage_andThePointsStayAdded) 
     screen.SetText(role::kPointsToAddBox, "50");
     AddPoints(screen, counter);
     ASSERT_EQ(screen.messages.size(), 1u);
-    EXPECT_EQ(screen.messages[0].text.rfind("积分已经加上，但记录没有保存：无法打开文件 ", 0), 0u)
+    EXPECT_EQ(screen.messages[0].text.rfind("积分已经加上，但记录没有保存：无法写入文件 ", 0), 0u)
         << screen.messages[0].text;
     EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(Stored(), "150");

@@ -5,7 +5,7 @@
 #include "counter/enrol_member.h"
 #include "counter/fake_screen.h"
 #include "platform/atomic_write.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {
@@ -14,7 +14,7 @@ using testing::FakeScreen;
 using testing::Message;
 using testing::Refusal;
 
-const Message kSuccess{"添加会员成功！", 0, "成功"};
+const Message kSuccess = testing::Told("添加会员成功！", "成功");
 const std::string kName = "\xD0\xD5\xC3\xFB";      // 姓名
 const std::string kPhone = "\xCA\xD6\xBB\xFA";     // 手机
 const std::string kPoints = "\xBB\xFD\xB7\xD6";    // 积分
@@ -32,8 +32,9 @@ class EnrolMemberTest : public ::testing::Test {
     }
 
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
-    const StorePaths& paths = counter.paths;
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
     FakeScreen screen;
 };
 
@@ -96,6 +97,7 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
         const char* name;
         const char* remark;
         const char* message;
+        const char* openingPoints = "100";
     };
     const Case cases[] = {
         {"", "", "", "请输入卡号，没有卡号不能办理会员哦~"},
@@ -107,12 +109,19 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
         {"8880123", "张😀", "", "无法保存这个字符：😀"},
         {"8880123", "张三", "🍵", "无法保存这个字符：🍵"},
         {"8880111", "张三", "", "请核对会员卡号，发现重复！"},
+        // Opening points that are no number would make a member no sale could ever change.
+        {"8880123", "张三", "", "开卡积分必须是整数。", "abc"},
+        {"8880123", "张三", "", "开卡积分必须是整数。", "1.5"},
+        // A blank at either end makes a card that looks like another.
+        {"8880001　", "张三", "", "卡号不能以空格或点开头或结尾"},
+        {"　8880001", "张三", "", "卡号不能以空格或点开头或结尾"},
+        {"8880001 ", "张三", "", "卡号不能以空格或点开头或结尾"},
     };
     dir.Put("vip.ini", "[8880111]\r\n" + kPoints + "=0\r\n");
     dir.Put("账目明细.txt", "50  \r\n");
     for (const Case& c : cases) {
         screen.messages.clear();
-        Fill(c.card, c.name, "139", "100", c.remark);
+        Fill(c.card, c.name, "139", c.openingPoints, c.remark);
         EnrolMember(screen, counter);
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
         EXPECT_EQ(dir.Read("vip.ini"), "[8880111]\r\n" + kPoints + "=0\r\n");
@@ -148,7 +157,8 @@ TEST_F(EnrolMemberTest, failedSave_isReportedInsteadOfSuccess) {
 TEST_F(EnrolMemberTest, membersItems_areSavedTogether_orNotAtAll) {
     Fill("8880123", "张三", "139", "100", "老顾客");
     {
-        AtomicWriteFault fault(AtomicWriteStep::Rename, 1);  // the first write gets through
+        // The journal and the member file get through; the history does not.
+        AtomicWriteFault fault(AtomicWriteStep::Rename, 2);
         EnrolMember(screen, counter);
     }
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=\xD5\xC5\xC8\xFD\r\n" + kPhone +

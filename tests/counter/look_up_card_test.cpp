@@ -7,7 +7,7 @@
 #include "counter/fake_screen.h"
 #include "counter/look_up_card.h"
 #include "platform/atomic_write.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {
@@ -34,8 +34,9 @@ class LookUpCardTest : public ::testing::Test {
     }
 
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
-    const StorePaths& paths = counter.paths;
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
     FakeScreen screen;
 };
 

@@ -8,7 +8,7 @@
 #include "counter/fake_screen.h"
 #include "counter/redeem_points.h"
 #include "platform/atomic_write.h"
-#include "store/member_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {
@@ -17,7 +17,7 @@ using testing::FakeScreen;
 using testing::Message;
 using testing::Refusal;
 
-const Message kSuccess{"恭喜你兑换成功", 0, "恭喜"};
+const Message kSuccess = testing::Told("恭喜你兑换成功", "恭喜");
 const std::string kStampGbk = "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA";  // 当前时间：
 const std::string kItemGbk = "\xCE\xEF\xC6\xB7\xA3\xBA";                   // 物品：
 const std::string kLipstickGbk = "\xBF\xDA\xBA\xEC";                       // 口红
@@ -27,17 +27,16 @@ class RedeemPointsTest : public ::testing::Test {
     void SetUp() override {
         dir.Put("8880123.txt", "x");
         testing::StoreItem(paths, "8880123", kPointsKey, "100");
-        screen.ShowCard("8880123", "100");
-        // Today's backup is made, so the faults below hit the operation's own writes.
-        ASSERT_TRUE(counter.backup.BeforeChange(paths, counter.clock()).ok());
+        screen.ShowCard(counter, "8880123", "100");
         screen.SetText(role::kRequiredPointsBox, "30");
         screen.SetText(role::kItemBox, "口红");
     }
     std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
 
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
-    const StorePaths& paths = counter.paths;
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
     FakeScreen screen;
 };
 
@@ -49,7 +48,7 @@ TEST_F(RedeemPointsTest, twoClicks_redeemTwice_andAnAdditionStartsFromTheReduced
     EXPECT_EQ(screen.Text(role::kPointsBanner), "40");
     EXPECT_EQ(screen.Text(role::kCurrentPointsBox), "40");
     EXPECT_EQ(screen.messages, (std::vector<Message>{kSuccess, kSuccess}));
-    const std::string entry = "-30 " + kItemGbk + kLipstickGbk + kStampGbk + "\r\n";
+    const std::string entry = "-30 " + kItemGbk + kLipstickGbk + testing::StampGbk(1) + "\r\n";
     EXPECT_EQ(dir.Read("8880123.txt"), "x" + entry + entry);
     EXPECT_EQ(screen.Text(role::kRequiredPointsBox), "30");
     EXPECT_EQ(screen.Text(role::kItemBox), "口红");
@@ -94,7 +93,7 @@ TEST_F(RedeemPointsTest, refusals_comeInOrder_andChangeNothing) {
     for (const Case& c : cases) {
         FakeScreen fresh;
         screen = fresh;
-        screen.ShowCard("8880123", c.current);
+        screen.ShowCard(counter, "8880123", c.current);
         screen.SetText(role::kCardEntryBox, c.entry);
         screen.SetText(role::kCardBox, c.cardBox);
         screen.SetText(role::kRequiredPointsBox, c.required);

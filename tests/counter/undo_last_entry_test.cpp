@@ -26,7 +26,7 @@ const std::string kLipstick = "\xBF\xDA\xBA\xEC";                       // 口�
 const std::string kTakeBack = "\xB3\xB7\xCF\xFA";                       // 撤销
 const std::string kStamp = "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA";  // 当前时间：
 const std::string kRegular = "\xC0\xCF\xB9\xCB\xBF\xCD";                // 老顾客
-const Message kTookBack{"撤销成功！", 0, "成功"};
+const Message kTookBack = testing::Told("撤销成功！", "成功");
 
 class UndoLastEntryTest : public ::testing::Test {
   protected:
@@ -34,10 +34,9 @@ class UndoLastEntryTest : public ::testing::Test {
         dir.Put("vip.ini", kMembers);
         dir.Put("8880123.txt", kRegular);
         dir.Put("账目明细.txt", "");
-        screen.ShowCard("8880123", "100");
         screen.SetText(role::kNameBox, "张三");
-        screen.SetText(role::kClockLabel, "当前时间：1");
-        ASSERT_TRUE(counter.backup.BeforeChange(paths, counter.clock()).ok());
+        screen.ShowCard(counter, "8880123", "100");
+        counter.clock = [] { return testing::At(1); };
     }
     void Add(const char* points) {
         screen.SetText(role::kCardEntryBox, "8880123");
@@ -53,7 +52,7 @@ class UndoLastEntryTest : public ::testing::Test {
     void TakeBack() {
         screen.messages.clear();
         screen.answer = true;
-        screen.SetText(role::kClockLabel, "当前时间：2");
+        counter.clock = [] { return testing::At(2); };
         UndoLastEntry(screen, counter);
     }
     std::string Stored() { return testing::StoredItem(paths, "8880123", kPointsKey); }
@@ -61,22 +60,25 @@ class UndoLastEntryTest : public ::testing::Test {
     const std::string kMembers =
         "[8880123]\r\n" + kName + "=" + kZhangSan + "\r\n" + kPoints + "=100\r\n";
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
-    const StorePaths& paths = counter.paths;
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
     FakeScreen screen;
 };
 
 TEST_F(UndoLastEntryTest, takingBackAnAddition_restoresTheTotal_andRecordsItInBothLayouts) {
     Add("50");
     TakeBack();
-    EXPECT_EQ(screen.messages,
-              (std::vector<Message>{
-                  {"撤销 8880123 张三 刚才的 +50 积分吗？", kMessageYesNo, "撤销"}, kTookBack}));
+    EXPECT_EQ(
+        screen.messages,
+        (std::vector<Message>{
+            {"撤销 8880123 张三 刚才的 +50 积分吗？", MessageKind::Question, "撤销"}, kTookBack}));
     EXPECT_EQ(dir.Read("vip.ini"), kMembers);
-    EXPECT_EQ(dir.Read("8880123.txt"), kRegular + "+50" + kPoints + "  " + kStamp + "1\r\n" +
-                                           "-50 " + kItem + kTakeBack + "\xBC\xD3\xB7\xD6" +
-                                           kStamp + "2\r\n");  // 加分
-    EXPECT_EQ(dir.Read("账目明细.txt"), "50  " + kStamp + "1\r\n-50  " + kStamp + "2\r\n");
+    EXPECT_EQ(dir.Read("8880123.txt"),
+              kRegular + "+50" + kPoints + "  " + testing::StampGbk(1) + "\r\n" + "-50 " + kItem +
+                  kTakeBack + "\xBC\xD3\xB7\xD6" + testing::StampGbk(2) + "\r\n");  // 加分
+    EXPECT_EQ(dir.Read("账目明细.txt"),
+              "50  " + testing::StampGbk(1) + "\r\n-50  " + testing::StampGbk(2) + "\r\n");
     // The card is shown as a look-up shows it, ready for the next addition.
     EXPECT_EQ(screen.Text(role::kCardEntryBox), "8880123");
     EXPECT_EQ(screen.Text(role::kPointsBanner), "100");
@@ -87,13 +89,14 @@ TEST_F(UndoLastEntryTest, takingBackAnAddition_restoresTheTotal_andRecordsItInBo
 TEST_F(UndoLastEntryTest, takingBackARedemption_restoresTheTotal_andWritesNoLedgerLine) {
     Redeem("30");
     TakeBack();
-    EXPECT_EQ(screen.messages,
-              (std::vector<Message>{
-                  {"撤销 8880123 张三 刚才的 -30 积分吗？", kMessageYesNo, "撤销"}, kTookBack}));
+    EXPECT_EQ(
+        screen.messages,
+        (std::vector<Message>{
+            {"撤销 8880123 张三 刚才的 -30 积分吗？", MessageKind::Question, "撤销"}, kTookBack}));
     EXPECT_EQ(dir.Read("vip.ini"), kMembers);
     EXPECT_EQ(dir.Read("8880123.txt"),
-              kRegular + "-30 " + kItem + kLipstick + kStamp + "1\r\n" + "+30" + kPoints + "  " +
-                  kStamp + "2\xA3\xA8" + kTakeBack +
+              kRegular + "-30 " + kItem + kLipstick + testing::StampGbk(1) + "\r\n" + "+30" +
+                  kPoints + "  " + testing::StampGbk(2) + "\xA3\xA8" + kTakeBack +
                   "\xB6\xD2\xBB\xBB\xA3\xA9\r\n");  // （撤销兑换）
     EXPECT_EQ(dir.Read("账目明细.txt"), "");
 }
@@ -109,9 +112,9 @@ TEST_P(UndoTypedPointsTest, takenBackAsThePlainNumber) {
     ASSERT_EQ(screen.messages.size(), 2u);
     EXPECT_EQ(screen.messages[0].text, "撤销 8880123 张三 刚才的 +50 积分吗？");
     const std::string history = dir.Read("8880123.txt");
-    EXPECT_TRUE(
-        history.ends_with("\r\n-50 " + kItem + kTakeBack + "\xBC\xD3\xB7\xD6" + kStamp + "2\r\n"));
-    EXPECT_TRUE(dir.Read("账目明细.txt").ends_with("\r\n-50  " + kStamp + "2\r\n"));
+    EXPECT_TRUE(history.ends_with("\r\n-50 " + kItem + kTakeBack + "\xBC\xD3\xB7\xD6" +
+                                  testing::StampGbk(2) + "\r\n"));
+    EXPECT_TRUE(dir.Read("账目明细.txt").ends_with("\r\n-50  " + testing::StampGbk(2) + "\r\n"));
     EXPECT_EQ(Stored(), "100");
 }
 
@@ -123,13 +126,15 @@ TEST_F(UndoLastEntryTest, onlyTheLastEntry_andOnlyOnce) {
     TakeBack();
     EXPECT_EQ(Stored(), "150");
     TakeBack();
-    EXPECT_EQ(screen.messages, (std::vector<Message>{{"没有可以撤销的操作。", 0, "撤销"}}));
+    EXPECT_EQ(screen.messages,
+              (std::vector<Message>{testing::Told("没有可以撤销的操作。", "撤销")}));
     EXPECT_EQ(Stored(), "150");
 }
 
 TEST_F(UndoLastEntryTest, nothingToTakeBack_orNo_changesNothing) {
     TakeBack();
-    EXPECT_EQ(screen.messages, (std::vector<Message>{{"没有可以撤销的操作。", 0, "撤销"}}));
+    EXPECT_EQ(screen.messages,
+              (std::vector<Message>{testing::Told("没有可以撤销的操作。", "撤销")}));
 
     Add("50");
     const std::string history = dir.Read("8880123.txt");
@@ -175,11 +180,14 @@ TEST_F(UndoLastEntryTest, failedSave_leavesEverythingAsItWas_andTheEntryToTakeBa
 // A backup that fails must not stop the counter: the cashier hears of it once a day.
 TEST(DailyBackupAtTheCounterTest, aFailingBackup_isToldOnce_andTheSalesGoOn) {
     testing::TempRunDirectory dir;
-    Counter counter{MakeStorePaths(dir.path())};
+    testing::CounterOnFolder shop{dir.path()};
+    Counter& counter = shop.counter;
+    const StorePaths& paths = shop.paths;
+    std::filesystem::remove_all(dir.path() + "/备份");
     dir.Put("vip.ini", "[8880123]\r\n\xBB\xFD\xB7\xD6=100\r\n");
     dir.Put("备份", "a file where the folder should be");
     FakeScreen screen;
-    screen.ShowCard("8880123", "100");
+    screen.ShowCard(counter, "8880123", "100");
     for (const char* points : {"1", "2"}) {
         screen.SetText(role::kCardEntryBox, "8880123");
         screen.SetText(role::kPointsToAddBox, points);
@@ -190,7 +198,7 @@ TEST(DailyBackupAtTheCounterTest, aFailingBackup_isToldOnce_andTheSalesGoOn) {
     EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(screen.messages[1].text, "添加积分成功！");
     EXPECT_EQ(screen.messages[2].text, "添加积分成功！");
-    EXPECT_EQ(testing::StoredItem(counter.paths, "8880123", kPointsKey), "103");
+    EXPECT_EQ(testing::StoredItem(paths, "8880123", kPointsKey), "103");
 
     counter.clock = [] { return DateTime{2030, 1, 2, 9, 0, 0}; };  // the next day's first sale
     screen.messages.clear();

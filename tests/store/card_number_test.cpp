@@ -2,8 +2,8 @@
 
 #include "common/temp_run_directory.h"
 #include "store/card_number.h"
-#include "store/history_file.h"
-#include "store/member_file.h"
+#include "store/folder/history_file.h"
+#include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {

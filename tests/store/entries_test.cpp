@@ -2,7 +2,7 @@
 
 #include "common/temp_run_directory.h"
 #include "store/entries.h"
-#include "store/history_file.h"
+#include "store/folder/history_file.h"
 
 namespace keppora {
 namespace {

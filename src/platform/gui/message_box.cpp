@@ -15,37 +15,37 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
-// The icon bits of the flags, as the Windows message box has them.
-QMessageBox::Icon IconFor(int flags) {
-    switch (flags & 0xF0) {
-        case 0x10:
-            return QMessageBox::Critical;
-        case 0x20:
-            return QMessageBox::Question;
-        case 0x30:
+// The counter's information and errors come without an icon, as the shop's cashiers know
+// them; a warning (the wrong password) and a question carry theirs.
+QMessageBox::Icon IconFor(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Warning:
             return QMessageBox::Warning;
-        case 0x40:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+        case MessageKind::Question:
+            return QMessageBox::Question;
+        case MessageKind::Information:
+        case MessageKind::Error:
+            break;
     }
+    return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-void MessageBox(std::string_view text, int flags, std::string_view title) {
+void MessageBox(std::string_view text, MessageKind kind, std::string_view title) {
     if (Handler()) {
-        Handler()(MessageBoxCall{std::string(text), flags, std::string(title)});
+        Handler()(MessageBoxCall{std::string(text), kind, std::string(title)});
         return;
     }
-    QMessageBox box(IconFor(flags), ToQString(title), ToQString(text), QMessageBox::Ok,
+    QMessageBox box(IconFor(kind), ToQString(title), ToQString(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
 
 bool Ask(std::string_view question, std::string_view title) {
     if (Handler()) {
-        return Handler()(MessageBoxCall{std::string(question), kMessageYesNo, std::string(title)});
+        return Handler()(
+            MessageBoxCall{std::string(question), MessageKind::Question, std::string(title)});
     }
     QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(question),
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());

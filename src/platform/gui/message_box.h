@@ -7,17 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen.h"
+
 namespace keppora::gui {
 
 struct MessageBoxCall {
     std::string text;
-    int flags = 0;
+    MessageKind kind = MessageKind::Information;
     std::string title;
 };
 
-// Shows a modal box with an OK button, and an icon as the flags say (0x30: warning; 0: none).
+// Shows a modal box with an OK button, and the icon of a warning.
 // Returns once it is dismissed; events go on being delivered meanwhile.
-void MessageBox(std::string_view text, int flags, std::string_view title);
+void MessageBox(std::string_view text, MessageKind kind, std::string_view title);
 
 // A modal question with Yes and No, No the default button (Enter alone says No); Escape and the
 // close box say No too. True only for Yes.

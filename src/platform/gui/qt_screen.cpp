@@ -96,8 +96,8 @@ void QtScreen::AppendText(std::string_view role, std::string_view text) {
     }
 }
 
-void QtScreen::MessageBox(std::string_view text, int flags, std::string_view title) {
-    gui::MessageBox(text, flags, title);
+void QtScreen::MessageBox(std::string_view text, MessageKind kind, std::string_view title) {
+    gui::MessageBox(text, kind, title);
 }
 
 bool QtScreen::Ask(std::string_view question, std::string_view title) {

@@ -17,7 +17,7 @@ class QtScreen final : public Screen {
     void SetText(std::string_view role, std::string_view text) override;
     void SetFocus(std::string_view role) override;
     void AppendText(std::string_view role, std::string_view text) override;
-    void MessageBox(std::string_view text, int flags, std::string_view title) override;
+    void MessageBox(std::string_view text, MessageKind kind, std::string_view title) override;
     bool Ask(std::string_view question, std::string_view title) override;
 
   private:

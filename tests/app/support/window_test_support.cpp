@@ -6,7 +6,7 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
-#include "platform/roles.h"
+#include "counter/roles.h"
 #include "platform/text.h"
 
 namespace keppora::testing {
@@ -26,7 +26,7 @@ app::CounterOperations RecordingOperations(OperationLog& log) {
     const auto record = [&log](std::string name) {
         return [&log, name](Screen&, Counter& counter) {
             log.runs.push_back(name);
-            log.paths = counter.paths;
+            log.storePlace = counter.store->Describe();
         };
     };
     return {record("lookUpCard"), record("addPoints"), record("redeemPoints"),

@@ -1,0 +1,36 @@
+#pragma once
+
+// The member file and the ledger as CSV files for a spreadsheet (see platform/csv.h).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+#include "store/folder/member_file.h"
+#include "store/folder/store_paths.h"
+#include "store/store.h"
+
+namespace keppora {
+
+struct CsvContent {
+    std::string bytes;
+    std::size_t rows = 0;        // below the heading
+    std::size_t unreadable = 0;  // ledger lines left out
+};
+
+// 卡号,姓名,手机,积分 for every member, as ListMembers lists them. Whole points are numbers;
+// any other 积分 is written as the file holds it.
+CsvContent MembersCsv(const MemberFile& members);
+
+// 日期,时间,积分 for every ledger line that reads, in file order: 2026-12-03,09:05:00,50.
+CsvContent LedgerCsv(std::string_view ledger);
+
+// Reads the data folder's file of that kind and writes its CSV to `path`. A file already at
+// `path` is replaced only when `replace` says so; otherwise the export fails and, even should
+// the file appear while the export is written, it is left as it is. A new file is readable by
+// its owner only: it holds the members' names and phones.
+Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
+                             bool replace);
+
+}  // namespace keppora

@@ -1,0 +1,224 @@
+#include "store/folder/folder_store.h"
+
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "store/card_number.h"
+#include "store/entries.h"
+#include "store/folder/csv_export.h"
+#include "store/folder/first_password.h"
+#include "store/folder/history_file.h"
+#include "store/folder/member_search.h"
+#include "store/folder/report_reading.h"
+
+namespace keppora {
+namespace {
+
+using Record = PlannedChange::Record;
+
+// The counter tells the cashier in its own words.
+constexpr std::string_view kTotalChanged = "这张卡的积分已经变过";
+
+Result<MemberFile> ReadMembers(const StorePaths& paths) {
+    Result<MemberFile> members = ReadMemberFile(paths);
+    if (!members.ok()) {
+        return Status::Fail(Failure::Unavailable,
+                            std::string(kUnreadableMemberFile) + members.reason());
+    }
+    return members;
+}
+
+Status Usable(std::string_view card) {
+    if (Status usable = CheckCardNumber(card); !usable.ok()) {
+        return Status::Fail(Failure::Refused, usable.reason());
+    }
+    return Status::Ok();
+}
+
+Status Storable(std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
+            return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
+        }
+    }
+    return Status::Ok();
+}
+
+// The points as plain decimal text: "+50" or " 50" as typed would break the layout of the
+// opposite entry. A negative addition reads "--30" there, as it read "+-30" when it was made.
+std::string PlainPoints(std::int32_t points) {
+    return ToText(static_cast<double>(points));
+}
+
+// Plans setting the card's total from `expected` to `total`, with the entry's records.
+ChangePlanner PointsPlan(std::string card, std::string expected, std::string total,
+                         std::vector<Record> records, std::string_view changedReason) {
+    return [card = std::move(card), expected = std::move(expected), total = std::move(total),
+            records = std::move(records), changedReason = std::string(changedReason)](
+               const MemberFile& members) -> Result<PlannedChange> {
+        if (Status usable = Usable(card); !usable.ok()) {
+            return usable;
+        }
+        if (members.Find(card).points != expected) {
+            return Status::Fail(Failure::ChangedSince, changedReason);
+        }
+        return PlannedChange{card, {{std::string(kPointsKey), total}}, records};
+    };
+}
+
+}  // namespace
+
+FolderStore::FolderStore(const std::string& dataFolder, Options options) {
+    folder_.paths = MakeStorePaths(dataFolder);
+    folder_.lockPatience = options.lockPatience;
+    folder_.clock = std::move(options.clock);
+}
+
+std::string FolderStore::Describe() const {
+    return folder_.paths.dataFolder;
+}
+
+Status FolderStore::Recover() {
+    return OpenForChange(folder_).status();
+}
+
+Result<CardRecord> FolderStore::LookUp(std::string_view card) {
+    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    if (!members.ok()) {
+        return members.status();
+    }
+    if (Status usable = Usable(card); !usable.ok()) {
+        return usable;
+    }
+    CardRecord record;
+    record.member = members->Find(card);
+    Result<std::string> history = keppora::ReadHistory(folder_.paths, card);
+    if (!history.ok()) {
+        // Never replaced: a history that cannot be read may hold years of entries.
+        record.historyRead = history.status();
+        return record;
+    }
+    record.history = std::move(history).value();
+    if (record.history.empty()) {
+        record.backup = folder_.backup.BeforeChange(folder_.paths, folder_.clock());
+        record.historyStarted = CreateHistory(folder_.paths, card, kPlaceholderRemark);
+    }
+    return record;
+}
+
+Result<std::string> FolderStore::ReadHistory(std::string_view card) {
+    if (!CheckCardNumber(card).ok()) {
+        return std::string();
+    }
+    return keppora::ReadHistory(folder_.paths, card);
+}
+
+Result<Saved> FolderStore::AddPoints(const PointsEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    return ChangeFolder(
+        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
+                            {{Record::Kind::HistoryLine, AddPointsEntry(entry.points, stamp)},
+                             {Record::Kind::LedgerLine, LedgerEntry(entry.points, stamp)}},
+                            kTotalChanged));
+}
+
+Result<Saved> FolderStore::RedeemPoints(const PointsEntry& entry) {
+    if (Status storable = Storable({entry.item}); !storable.ok()) {
+        return storable;
+    }
+    const std::string stamp = TimeStamp(entry.time);
+    return ChangeFolder(
+        folder_,
+        PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
+                   {{Record::Kind::HistoryLine, RedemptionEntry(entry.points, entry.item, stamp)}},
+                   kTotalChanged));
+}
+
+Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    const std::string points = PlainPoints(entry.points);
+    std::vector<Record> records;
+    if (entry.kind == EntryKind::Addition) {
+        records = {{Record::Kind::HistoryLine, TakenBackAdditionEntry(points, stamp)},
+                   {Record::Kind::LedgerLine,
+                    LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp)}};
+    } else {
+        records = {{Record::Kind::HistoryLine, TakenBackRedemptionEntry(points, stamp)}};
+    }
+    return ChangeFolder(folder_, PointsPlan(entry.card, entry.totalAfter, entry.totalBefore,
+                                            std::move(records), kTotalChanged));
+}
+
+Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
+    if (Status usable = Usable(enrolment.card); !usable.ok()) {
+        return usable;
+    }
+    if (Status storable =
+            Storable({enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+        !storable.ok()) {
+        return storable;
+    }
+    const StorePaths& paths = folder_.paths;
+    return ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
+        if (members.Find(enrolment.card).enrolled()) {
+            return Status::Fail(Failure::Taken, "这张卡已经是会员了");
+        }
+        const Result<std::string> existing = keppora::ReadHistory(paths, enrolment.card);
+        if (!existing.ok()) {
+            return Status::Fail("无法读取这张卡的备注：" + existing.reason());
+        }
+        // A history that holds more than a look-up's placeholder (years of entries, when a
+        // card's section was lost or restored from an older copy) is kept, and the remark and
+        // the enrolment entry go at its end.
+        const std::string start = enrolment.remark + EnrolmentEntry(enrolment.openingPoints);
+        const bool fresh = existing->empty() || *existing == kPlaceholderRemark;
+        return PlannedChange{enrolment.card,
+                             {{std::string(kNameKey), enrolment.name},
+                              {std::string(kPhoneKey), enrolment.phone},
+                              {std::string(kPointsKey), enrolment.openingPoints}},
+                             {fresh ? Record{Record::Kind::HistoryStart, start + "\r\n"}
+                                    : Record{Record::Kind::HistoryLine, start}}};
+    });
+}
+
+Result<std::unique_ptr<MemberFinder>> FolderStore::OpenMemberSearch() {
+    Result<MemberSearch> search = MemberSearch::Open(folder_.paths);
+    if (!search.ok()) {
+        return Status::Fail(Failure::Unavailable,
+                            std::string(kUnreadableMemberFile) + search.reason());
+    }
+    return std::unique_ptr<MemberFinder>(std::make_unique<MemberSearch>(std::move(search).value()));
+}
+
+Result<ShopReport> FolderStore::ReadReport(std::chrono::year_month_day today) {
+    return ReadShopReport(folder_.paths, today);
+}
+
+Result<Exported> FolderStore::Export(ExportKind kind, const std::string& path, bool replace) {
+    const Result<CsvContent> written = ExportCsv(folder_.paths, kind, path, replace);
+    if (!written.ok()) {
+        return written.status();
+    }
+    return Exported{written->rows, written->unreadable};
+}
+
+Result<bool> FolderStore::HasPassword() {
+    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    if (!members.ok()) {
+        return members.status();
+    }
+    return members->HasPassword();
+}
+
+Result<bool> FolderStore::PasswordMatches(std::string_view typed) {
+    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    if (!members.ok()) {
+        return members.status();
+    }
+    return members->PasswordMatches(typed);
+}
+
+Status FolderStore::SetFirstPassword(std::string_view password) {
+    return keppora::SetFirstPassword(folder_.paths, password);
+}
+
+}  // namespace keppora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "store/folder/folder_change.h"
+#include "store/store.h"
+
+namespace keppora {
+
+// The store as a data folder of GBK files: the member file vip.ini, one history file per card
+// and the ledger 账目明细.txt, read and written byte for byte as a shop's existing files are.
+class FolderStore final : public Store {
+  public:
+    struct Options {
+        std::chrono::milliseconds lockPatience = kLockPatience;
+        std::function<DateTime()> clock = CurrentTime;  // tells the day of the daily backup
+    };
+
+    explicit FolderStore(const std::string& dataFolder) : FolderStore(dataFolder, Options()) {}
+    FolderStore(const std::string& dataFolder, Options options);
+
+    const StorePaths& paths() const { return folder_.paths; }
+
+    std::string Describe() const override;
+    Status Recover() override;
+    Result<CardRecord> LookUp(std::string_view card) override;
+    Result<std::string> ReadHistory(std::string_view card) override;
+    Result<Saved> AddPoints(const PointsEntry& entry) override;
+    Result<Saved> RedeemPoints(const PointsEntry& entry) override;
+    Result<Saved> TakeBack(const TakeBackEntry& entry) override;
+    Result<Saved> Enrol(const Enrolment& enrolment) override;
+    Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
+    Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
+    Result<Exported> Export(ExportKind kind, const std::string& path, bool replace) override;
+    Result<bool> HasPassword() override;
+    Result<bool> PasswordMatches(std::string_view typed) override;
+    Status SetFirstPassword(std::string_view password) override;
+
+  private:
+    FolderContext folder_;
+};
+
+}  // namespace keppora

@@ -1,0 +1,105 @@
+#include "store/folder/member_search.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/text.h"
+#include "store/folder/gbk_pattern.h"
+
+namespace keppora {
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // a Chinese input method's blank
+
+// The typed text without the blanks around it, which no cashier means to look for.
+std::string_view TrimTypedBlanks(std::string_view text) {
+    for (bool trimmed = true; trimmed && !text.empty();) {
+        trimmed = false;
+        for (const std::string_view blank :
+             {std::string_view(" "), std::string_view("\t"), kIdeographicSpace}) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                trimmed = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text;
+}
+
+bool IsNumber(std::string_view card) {
+    return !card.empty() &&
+           std::all_of(card.begin(), card.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Card numbers in the order of their values, then the cards that are no numbers, by their bytes.
+bool CardBefore(const MemberEntry* a, const MemberEntry* b) {
+    const bool aNumber = IsNumber(a->card);
+    const bool bNumber = IsNumber(b->card);
+    if (aNumber != bNumber) {
+        return aNumber;
+    }
+    if (aNumber) {
+        const auto significant = [](std::string_view number) {
+            const std::size_t first = number.find_first_not_of('0');
+            return first == std::string_view::npos ? std::string_view() : number.substr(first);
+        };
+        const std::string_view aDigits = significant(a->card);
+        const std::string_view bDigits = significant(b->card);
+        if (aDigits.size() != bDigits.size()) {
+            return aDigits.size() < bDigits.size();
+        }
+        if (aDigits != bDigits) {
+            return aDigits < bDigits;
+        }
+    }
+    return a->card < b->card;
+}
+
+FoundMember Decoded(const MemberEntry& entry) {
+    return {DecodeGbk(entry.card), DecodeGbk(entry.name), DecodeGbk(entry.phone),
+            DecodeGbk(entry.points)};
+}
+
+}  // namespace
+
+Result<MemberSearch> MemberSearch::Open(const StorePaths& paths) {
+    Result<MemberFile> file = ReadMemberFile(paths);
+    if (!file.ok()) {
+        return file.status();
+    }
+    return MemberSearch(std::move(file).value());
+}
+
+MemberSearch::MemberSearch(MemberFile file)
+    : file_(std::make_unique<const MemberFile>(std::move(file))), members_(ListMembers(*file_)) {}
+
+MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) const {
+    MemberMatches matches;
+    const GbkEncoding encoded = EncodeGbk(TrimTypedBlanks(typed));
+    if (!encoded.ok()) {
+        return matches;  // no member file holds a character GBK lacks
+    }
+    const GbkPattern pattern(encoded.bytes);
+    std::vector<const MemberEntry*> found;
+    for (const MemberEntry& member : members_) {
+        if (pattern.FoundIn(member.card) || pattern.FoundIn(member.name) ||
+            pattern.FoundIn(member.phone)) {
+            found.push_back(&member);
+        }
+    }
+    const std::size_t shown = std::min(limit, found.size());
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown),
+                      found.end(), CardBefore);
+    matches.shown.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        matches.shown.push_back(Decoded(*found[i]));
+    }
+    matches.more = found.size() - shown;
+    return matches;
+}
+
+}  // namespace keppora

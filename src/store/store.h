@@ -1,0 +1,121 @@
+#pragma once
+
+// The store the counter speaks to, in the shop's terms. Every change is one transaction: the
+// card's total, its history entry and the ledger entry are all stored or none is, and a change
+// computed from a total that is no longer stored is refused inside it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/status.h"
+#include "store/member.h"
+#include "store/member_finder.h"
+#include "store/shop_report.h"
+
+namespace keppora {
+
+// A card as a look-up finds it.
+struct CardRecord {
+    Member member;
+    std::string history;                   // for display; empty when it could not be read
+    Status historyRead = Status::Ok();     // why the history could not be read
+    Status historyStarted = Status::Ok();  // why a new card's history could not be started
+    Status backup = Status::Ok();          // the day's backup, when this look-up made one
+};
+
+enum class EntryKind { Addition, Redemption };
+
+// An addition or a redemption. The totals are the store's own text, as a look-up or the last
+// change reported it; the entry texts copy the points and the item as the cashier typed them.
+struct PointsEntry {
+    EntryKind kind = EntryKind::Addition;
+    std::string card;
+    std::string totalSeen;  // the stored total the new one was computed from
+    std::string newTotal;
+    std::string points;  // as typed
+    std::string item;    // what was redeemed; empty for an addition
+    DateTime time;
+    std::string key;  // made by the counter, unique to this change
+};
+
+// Taking back the last entry: the total goes back to what it was before it.
+struct TakeBackEntry {
+    EntryKind kind = EntryKind::Addition;  // of the entry taken back
+    std::string card;
+    std::int32_t points = 0;  // the added or the redeemed points
+    std::string totalBefore;  // stored before the entry
+    std::string totalAfter;   // stored by the entry, and so expected now
+    DateTime time;
+    std::string key;
+};
+
+struct Enrolment {
+    std::string card;
+    std::string name;
+    std::string phone;
+    std::string openingPoints;  // as typed: empty or a whole number
+    std::string remark;         // may hold several lines
+    std::string key;
+};
+
+// What a change left stored.
+struct Saved {
+    std::string total;              // the card's stored total now
+    Status records = Status::Ok();  // Failure::PartlySaved when a record could not be stored
+    Status backup = Status::Ok();   // the day's backup, when this change made one
+};
+
+inline constexpr std::string_view kEmptyPasswordMessage = "管理密码不能为空";
+
+enum class ExportKind { Members, Ledger };
+
+struct Exported {
+    std::size_t rows = 0;        // below the heading
+    std::size_t unreadable = 0;  // ledger lines left out
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // Where the store is, for people: a folder's path, or a database's host and name.
+    virtual std::string Describe() const = 0;
+
+    // Finishes a change that a crash interrupted, before anything else happens.
+    [[nodiscard]] virtual Status Recover() = 0;
+
+    // The card's items and history. A card that passes CheckCardNumber and has no history yet
+    // gets the placeholder remark as its history, shown from its next look-up on.
+    [[nodiscard]] virtual Result<CardRecord> LookUp(std::string_view card) = 0;
+
+    // The card's history for display, whatever the card: empty when there is none, or when the
+    // card number cannot be used. Writes nothing.
+    [[nodiscard]] virtual Result<std::string> ReadHistory(std::string_view card) = 0;
+
+    [[nodiscard]] virtual Result<Saved> AddPoints(const PointsEntry& entry) = 0;
+    [[nodiscard]] virtual Result<Saved> RedeemPoints(const PointsEntry& entry) = 0;
+    [[nodiscard]] virtual Result<Saved> TakeBack(const TakeBackEntry& entry) = 0;
+    [[nodiscard]] virtual Result<Saved> Enrol(const Enrolment& enrolment) = 0;
+
+    [[nodiscard]] virtual Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() = 0;
+
+    // The shop's figures as of `today`.
+    [[nodiscard]] virtual Result<ShopReport> ReadReport(std::chrono::year_month_day today) = 0;
+
+    // Writes the members or the ledger as a table to `path`, never into the store itself. A
+    // file already at `path` is replaced only when `replace` says so.
+    [[nodiscard]] virtual Result<Exported> Export(ExportKind kind, const std::string& path,
+                                                  bool replace) = 0;
+
+    // The administrator password: whether one is set, whether the typed text is it (the
+    // empty password never is), and setting the first one.
+    [[nodiscard]] virtual Result<bool> HasPassword() = 0;
+    [[nodiscard]] virtual Result<bool> PasswordMatches(std::string_view typed) = 0;
+    [[nodiscard]] virtual Status SetFirstPassword(std::string_view password) = 0;
+};
+
+}  // namespace keppora

@@ -1,0 +1,72 @@
+#include "store/folder/member_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace keppora {
+namespace {
+
+const std::string kName = "\xD0\xD5\xC3\xFB";    // 姓名
+const std::string kPhone = "\xCA\xD6\xBB\xFA";   // 手机
+const std::string kPoints = "\xBB\xFD\xB7\xD6";  // 积分
+
+struct Row {
+    std::string card, name, phone, points;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> Listed(const std::string& bytes) {
+    const MemberFile file(FileContent{true, bytes});
+    std::vector<Row> rows;
+    for (const MemberEntry& entry : ListMembers(file)) {
+        rows.push_back({std::string(entry.card), std::string(entry.name), std::string(entry.phone),
+                        std::string(entry.points)});
+    }
+    return rows;
+}
+
+// Every card is listed as a look-up would show it.
+TEST(ListMembersTest, listsWhatALookUpShows_inFileOrder) {
+    const std::string file = kName +
+                             "=stray\r\n"  //
+                             "[8880002]\r\n" +
+                             kName + "=\xD5\xC5\r\n" + kPhone + "=139\r\n" +  //
+                             kPoints +
+                             " = \"5\" \r\n"  //
+                             "[999999]\r\n\xC3\xDC\xC2\xEB=pw\r\n" +
+                             kName +
+                             "=boss\r\n"  //
+                             "[8880001]\r\n" +
+                             kPoints +
+                             "=0\r\n"  //
+                             "[8880003]\r\n" +
+                             kPhone +
+                             "=138\r\n"  //
+                             "[8880004]\r\n" +
+                             kName + "=\r\n" + kPoints +
+                             "=\r\n"  //
+                             "[A5]\r\n" +
+                             kPoints + "=1\r\n" + kPoints +
+                             "=2\r\n"  //
+                             "[a5]\r\n" +
+                             kName +
+                             "=later\r\n"     //
+                             "[8880006]\r\n"  //
+                             "[8880006]\r\n" +
+                             kName + "=unreachable\r\n";
+    EXPECT_EQ(Listed(file), (std::vector<Row>{
+                                {"8880002", "\xD5\xC5", "139", "5"},
+                                {"8880001", "", "", "0"},
+                                {"A5", "", "", "1"},
+                            }));
+}
+
+TEST(ListMembersTest, emptyOrMissingFile_listsNobody) {
+    EXPECT_TRUE(Listed("").empty());
+    EXPECT_TRUE(ListMembers(MemberFile()).empty());
+}
+
+}  // namespace
+}  // namespace keppora
