@@ -100,10 +100,6 @@ Result<FileContent> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-Status WriteWholeFile(const std::string& path, std::string_view bytes) {
-    return ReplaceFileAtomically(path, bytes);
-}
-
 Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
     return CreateFileAtomically(path, bytes, mode);
 }

@@ -165,36 +165,36 @@ TEST(ReadWholeFileTest, tellsMissingEmptyAndUnreadableApart) {
         << unreadable.reason();
 }
 
-TEST(WriteWholeFileTest, createsOrReplaces_withExactlyTheBytes) {
+TEST(AtomicWriteTest, createsOrReplaces_withExactlyTheBytes) {
     TempFolder folder;
     const std::string path = folder.File("8880123.txt");
-    ASSERT_TRUE(WriteWholeFile(path, "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD").ok());
     EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD");
 
-    ASSERT_TRUE(WriteWholeFile(path, "").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "").ok());
     EXPECT_EQ(ReadBytes(path), "");
-    ASSERT_TRUE(WriteWholeFile(path, "new\r\n").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new\r\n").ok());
     EXPECT_EQ(ReadBytes(path), "new\r\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"8880123.txt"});
 }
 
-TEST(WriteWholeFileTest, keepsTheReplacedFilesPermissions) {
+TEST(AtomicWriteTest, keepsTheReplacedFilesPermissions) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     for (const mode_t mode : {0600, 0640, 0604, 0755}) {
         SCOPED_TRACE(mode);
         WriteBytes(path, "old");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(WriteWholeFile(path, "new").ok());
+        ASSERT_TRUE(ReplaceFileAtomically(path, "new").ok());
         EXPECT_EQ(ReadBytes(path), "new");
         EXPECT_EQ(ModeOf(path), mode);
     }
 }
 
-TEST(WriteWholeFileTest, newFile_getsTheUsualModeLessTheUmask) {
+TEST(AtomicWriteTest, newFile_getsTheUsualModeLessTheUmask) {
     TempFolder folder;
     const mode_t previous = umask(027);
-    const Status status = WriteWholeFile(folder.File("new.txt"), "x");
+    const Status status = ReplaceFileAtomically(folder.File("new.txt"), "x");
     umask(previous);
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(ModeOf(folder.File("new.txt")), 0640);
@@ -246,7 +246,7 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(status.ok());
         EXPECT_NE(status.reason().find("无法写入文件 " + path), std::string::npos)
             << status.reason();
-        const Status missing = WriteWholeFile(folder.File("new.txt"), "abc");
+        const Status missing = ReplaceFileAtomically(folder.File("new.txt"), "abc");
         EXPECT_FALSE(missing.ok());
     }
     EXPECT_EQ(ReadBytes(path), old);
@@ -254,7 +254,7 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 
     // The fault is gone with its scope.
-    ASSERT_TRUE(WriteWholeFile(path, "after").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "after").ok());
     EXPECT_EQ(ReadBytes(path), "after");
 }
 
