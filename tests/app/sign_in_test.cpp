@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/window_test_support.h"
+#include "platform/gui/qt_text.h"
 #include "platform/roles.h"
 
 using keppora::MakeStorePaths;
@@ -175,11 +176,11 @@ class SignInTest : public QObject {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("key");
         QTest::newRow("Return in the box")
-            << QString(role::kPasswordBox.data()) << int(Qt::Key_Return);
+            << keppora::gui::ToQString(role::kPasswordBox) << int(Qt::Key_Return);
         QTest::newRow("keypad Enter in the box")
-            << QString(role::kPasswordBox.data()) << int(Qt::Key_Enter);
+            << keppora::gui::ToQString(role::kPasswordBox) << int(Qt::Key_Enter);
         QTest::newRow("Return on the button")
-            << QString(role::kSignInButton.data()) << int(Qt::Key_Return);
+            << keppora::gui::ToQString(role::kSignInButton) << int(Qt::Key_Return);
     }
 
     void enterKey_signsNobodyIn() {
