@@ -12,8 +12,9 @@ with the administrator password, the cashier looks a member up by card
 number, adds points after a purchase, redeems points for goods and enrols
 new members, all in one window. The interface is in Chinese.
 
-The members, each card's history and the ledger are GBK text files, read
-and written byte-compatibly with those of earlier versions on Windows.]])
+The members, each card's history and the ledger are GBK text files, as
+Chinese Windows writes text: a shop's existing files are read and written
+byte-compatibly.]])
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

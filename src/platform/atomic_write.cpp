@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/system_error.h"
 #include "platform/temporary_files.h"
 
 namespace keppora {
@@ -39,7 +40,7 @@ bool Injected(AtomicWriteStep step, int error) {
 }
 
 std::string WriteFailure(const std::string& path, int error) {
-    return "无法写入文件 " + path + "：" + std::strerror(error);
+    return "无法写入文件 " + path + "：" + SystemErrorText(error);
 }
 
 std::string AlreadyThere(const std::string& path) {

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
+
+#include "platform/system_error.h"
 
 namespace keppora {
 namespace {
@@ -30,7 +31,7 @@ FileLock::~FileLock() {
 Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds patience) {
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-        return Status::Fail("无法锁定文件 " + path + "：" + std::strerror(errno));
+        return Status::Fail("无法锁定文件 " + path + "：" + SystemErrorText(errno));
     }
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     for (;;) {
@@ -45,7 +46,7 @@ Result<FileLock> LockFile(const std::string& path, std::chrono::milliseconds pat
             close(descriptor);
             return Status::Fail(error == EWOULDBLOCK
                                     ? "文件正被另一个程序使用，请稍后再试"
-                                    : "无法锁定文件 " + path + "：" + std::strerror(error));
+                                    : "无法锁定文件 " + path + "：" + SystemErrorText(error));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -6,21 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/atomic_write.h"
+#include "platform/system_error.h"
 
 namespace keppora {
 
 namespace {
 
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
-
 std::string CannotRead(const std::string& path, int error) {
-    return "无法读取文件 " + path + "：" + ErrorText(error);
+    return "无法读取文件 " + path + "：" + SystemErrorText(error);
 }
 
 // Reads from the descriptor to its end. `sizeHint` is how many bytes are expected; the file
@@ -51,7 +47,7 @@ bool ReadToEnd(int descriptor, std::size_t sizeHint, std::string& out, int& erro
 }
 
 std::string CannotWrite(const std::string& path, int error) {
-    return "无法写入文件 " + path + "：" + ErrorText(error);
+    return "无法写入文件 " + path + "：" + SystemErrorText(error);
 }
 
 }  // namespace
@@ -99,10 +95,6 @@ Result<FileContent> ReadWholeFile(const std::string& path) {
         return Status::Fail(CannotRead(path, error));
     }
     return content;
-}
-
-Status WriteWholeFile(const std::string& path, std::string_view bytes) {
-    return ReplaceFileAtomically(path, bytes);
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
@@ -163,7 +155,8 @@ File OpenFile(const std::string& path) {
     if (error == ENOENT) {
         return File(OpenState::Missing, -1, path, "文件不存在：" + path);
     }
-    return File(OpenState::Failed, -1, path, "无法打开文件 " + path + "：" + ErrorText(error));
+    return File(OpenState::Failed, -1, path,
+                "无法打开文件 " + path + "：" + SystemErrorText(error));
 }
 
 Status WriteTextLine(File& file, std::string_view bytes) {

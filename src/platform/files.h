@@ -22,15 +22,11 @@ struct FileContent {
 };
 Result<FileContent> ReadWholeFile(const std::string& path);
 
-// Creates or replaces the file so that it holds exactly these bytes. Atomic: on failure the
-// old file is untouched.
-Status WriteWholeFile(const std::string& path, std::string_view bytes);
-
 // What WriteNewFile's reason starts with when the file is there already.
 inline constexpr std::string_view kFileAlreadyThere = "文件已经存在：";
 
 // Creates the file with exactly these bytes and the permissions `mode` (less the umask), as
-// atomically as WriteWholeFile. A file already there is never replaced, not even one made
+// atomically as ReplaceFileAtomically. A file already there is never replaced, not even one made
 // while this one was written: that fails with "文件已经存在：<path>".
 Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode);
 

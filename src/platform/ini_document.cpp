@@ -20,7 +20,6 @@ using ini::LineKind;
 using ini::ParsedLine;
 using ini::ParseLine;
 using ini::StripQuotes;
-using ini::Trim;
 
 // ASCII letters match regardless of case; a two-byte character must match exactly, so its
 // second byte is never folded.
@@ -68,7 +67,7 @@ bool AscendingAsTheyAre(std::span<const std::string_view> names) {
     };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view name = names[i];
-        if (Trim(name).size() != name.size() ||
+        if (TrimBlanks(name).size() != name.size() ||
             std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ||
             (i > 0 && !before(names[i - 1], name))) {
             return false;
@@ -216,7 +215,7 @@ bool EndsInLineBreak(std::string_view content) {
 
 std::optional<std::string> FindIniValue(std::string_view content, std::string_view section,
                                         std::string_view key) {
-    const KeySearch search = FindKey(content, Trim(section), Trim(key));
+    const KeySearch search = FindKey(content, TrimBlanks(section), TrimBlanks(key));
     if (!search.keyFound) {
         return std::nullopt;
     }
@@ -228,12 +227,12 @@ std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
                                                       std::span<const std::string_view> keys) {
     std::vector<std::optional<std::string>> values(keys.size());
     Line header;
-    if (!FindSection(content, Trim(section), header)) {
+    if (!FindSection(content, TrimBlanks(section), header)) {
         return values;
     }
     ForEachKeyLine(content, header.next, [&](const Line&, const ParsedLine& parsed) {
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (!values[k] && NamesEqual(parsed.name, Trim(keys[k]))) {
+            if (!values[k] && NamesEqual(parsed.name, TrimBlanks(keys[k]))) {
                 values[k] = std::string(StripQuotes(parsed.value));
             }
         }
@@ -243,11 +242,11 @@ std::vector<std::optional<std::string>> FindIniValues(std::string_view content,
 }
 
 std::string_view IniValueAsRead(std::string_view value) {
-    return StripQuotes(Trim(value));
+    return StripQuotes(TrimBlanks(value));
 }
 
 bool SameIniName(std::string_view a, std::string_view b) {
-    return NamesEqual(Trim(a), Trim(b));
+    return NamesEqual(TrimBlanks(a), TrimBlanks(b));
 }
 
 std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
@@ -263,7 +262,7 @@ std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
     }
     std::vector<std::size_t> slots(slotCount, 0);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = Trim(names[i]);
+        const std::string_view name = TrimBlanks(names[i]);
         hashes[i] = NameHash(name);
         for (std::size_t slot = hashes[i] & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
             if (slots[slot] == 0) {
@@ -271,7 +270,7 @@ std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
                 break;
             }
             const std::size_t earlier = slots[slot] - 1;
-            if (hashes[earlier] == hashes[i] && NamesEqual(Trim(names[earlier]), name)) {
+            if (hashes[earlier] == hashes[i] && NamesEqual(TrimBlanks(names[earlier]), name)) {
                 repeated[i] = true;
                 break;
             }
@@ -281,7 +280,7 @@ std::vector<bool> RepeatedIniNames(std::span<const std::string_view> names) {
 }
 
 Status CheckIniItem(std::string_view section, std::string_view key, std::string_view value) {
-    if (Trim(section).empty() || Trim(key).empty()) {
+    if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) {
         return Status::Fail("分区名和键名都不能是空的");
     }
     for (const std::string_view text : {section, key, value}) {
@@ -300,8 +299,8 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
 std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
                                        std::string_view key, std::string_view value) {
     // Surrounding blanks could never be read back, so a name is stored and matched without them.
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     const KeySearch search = FindKey(content, section, key);
     std::string result;
 

@@ -23,10 +23,6 @@ using keppora::IsBlank;
 inline bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
-// A name or a value without the blanks around it.
-inline std::string_view Trim(std::string_view text) {
-    return TrimBlanks(text);
-}
 
 struct Line {
     std::size_t begin = 0;  // first byte
@@ -88,7 +84,7 @@ inline std::string_view HeaderName(std::string_view afterBracket) {
     while (i < afterBracket.size() && afterBracket[i] != ']') {
         i += GbkCharLength(afterBracket, i);
     }
-    return Trim(afterBracket.substr(0, i));
+    return TrimBlanks(afterBracket.substr(0, i));
 }
 
 enum class LineKind { Blank, Comment, Section, Key };
@@ -121,10 +117,10 @@ inline ParsedLine ParseLine(std::string_view text) {
             ++equals;
         }
         if (equals == text.size()) {
-            parsed.name = Trim(text.substr(start));  // a key with no value
+            parsed.name = TrimBlanks(text.substr(start));  // a key with no value
         } else {
-            parsed.name = Trim(text.substr(start, equals - start));
-            parsed.value = Trim(text.substr(equals + 1));
+            parsed.name = TrimBlanks(text.substr(start, equals - start));
+            parsed.value = TrimBlanks(text.substr(equals + 1));
         }
     }
     return parsed;

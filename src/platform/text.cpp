@@ -106,10 +106,6 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return 0;
 }
 
-bool IsLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
 // The first character of the text that does not survive encoding and decoding on its own.
 std::string_view FirstCharacterNotKept(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
@@ -123,9 +119,6 @@ std::string_view FirstCharacterNotKept(std::string_view utf8) {
         i += length;
     }
     return kReplacement;
-}
-bool IsTrailByte(unsigned char c) {
-    return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
 
 }  // namespace
@@ -175,8 +168,8 @@ std::string DecodeGbk(std::string_view gbk) {
             const auto c = static_cast<unsigned char>(gbk[end]);
             if (c <= 0x80) {
                 ++end;  // ASCII, or 0x80 for the euro sign
-            } else if (IsLeadByte(c) && end + 1 < gbk.size() &&
-                       IsTrailByte(static_cast<unsigned char>(gbk[end + 1]))) {
+            } else if (IsGbkLeadByte(c) && end + 1 < gbk.size() &&
+                       IsGbkTrailByte(static_cast<unsigned char>(gbk[end + 1]))) {
                 end += 2;
             } else {
                 break;
@@ -190,7 +183,7 @@ std::string DecodeGbk(std::string_view gbk) {
                 // A well-formed pair the code page leaves unassigned is one character, so it
                 // gets one replacement mark.
                 out.append(kReplacement);
-                i += IsLeadByte(static_cast<unsigned char>(gbk[i])) ? 2 : 1;
+                i += IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) ? 2 : 1;
             }
         }
         if (i < gbk.size()) {

@@ -25,26 +25,27 @@ GbkEncoding EncodeGbk(std::string_view utf8);
 // U+FFFD on its own, so the byte after it (a line break, say) is never swallowed.
 std::string DecodeGbk(std::string_view gbk);
 
-// The length of the GBK character at gbk[i]: a lead byte (0x81-0xFE) and a trail byte after it
-// (0x40-0xFE but 0x7F) are one character of two bytes; any other byte is one on its own, so a
-// stray byte never swallows the next. DecodeGbk and the INI reader split text the same way.
+// A lead byte (0x81-0xFE) and a trail byte after it (0x40-0xFE but 0x7F) are one character of
+// two bytes; any other byte is one on its own, so a stray byte never swallows the next.
+inline bool IsGbkLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+inline bool IsGbkTrailByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+// The length of the GBK character at gbk[i]. DecodeGbk and the INI reader split text the same
+// way.
 inline std::size_t GbkCharLength(std::string_view gbk, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(gbk[i]);
-    if (lead < 0x81 || lead > 0xFE || i + 1 >= gbk.size()) {
+    if (!IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) || i + 1 >= gbk.size()) {
         return 1;
     }
-    const auto trail = static_cast<unsigned char>(gbk[i + 1]);
-    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+    return IsGbkTrailByte(static_cast<unsigned char>(gbk[i + 1])) ? 2 : 1;
 }
 
 // The reason given when a text that is to be stored holds a character GBK lacks.
 inline Status CannotStore(const GbkEncoding& encoding) {
     return Status::Fail("无法保存这个字符：" + encoding.unencodable);
-}
-
-// The bytes a text is stored as in our files.
-inline GbkEncoding ToBytes(std::string_view text) {
-    return EncodeGbk(text);
 }
 
 }  // namespace keppora

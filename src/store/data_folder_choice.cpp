@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "platform/system_error.h"
 #include "store/data_folder.h"
 
 namespace keppora {
@@ -38,11 +38,11 @@ Status PrepareDataFolder(const DataFolderChoice& choice) {
     const fs::path folder(choice.path);
     fs::create_directories(folder.parent_path(), error);
     if (error) {
-        return Status::Fail("无法创建数据文件夹 " + choice.path + "：" + error.message());
+        return Status::Fail("无法创建数据文件夹 " + choice.path + "：" + SystemErrorText(error));
     }
     // Member names and phones are personal: the folder is its owner's alone.
     if (mkdir(choice.path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return Status::Fail("无法创建数据文件夹 " + choice.path + "：" + std::strerror(errno));
+        return Status::Fail("无法创建数据文件夹 " + choice.path + "：" + SystemErrorText(errno));
     }
     if (!fs::is_directory(choice.path, error)) {
         return Status::Fail("数据文件夹不是文件夹：" + choice.path);

@@ -19,8 +19,8 @@ struct DataFolderChoice {
 };
 
 // Where the program keeps its files: the folder given on the command line; else the
-// program's own folder when it holds a member file, so a shop that copied its old folder,
-// program and files together keeps working; else the user's own data folder. Decides only;
+// program's own folder when it holds a member file, so a shop that keeps the program and
+// its files in one folder needs nothing more; else the user's own data folder. Decides only;
 // nothing is made or checked.
 DataFolderChoice PickDataFolder(const std::optional<std::string>& given,
                                 const std::string& programFolder, const std::string& userFolder);

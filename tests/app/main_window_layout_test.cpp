@@ -1,5 +1,6 @@
-// MainWindow as its description gives it: every control's place, parent, caption and names, the
-// window itself, and the set-apart labels and link.
+// MainWindow as a person meets it: which controls it has and what they say, the order the Tab
+// key walks them in, that none hides another or lies outside the window, and the set-apart
+// labels and link.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -11,79 +12,116 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/maker_link.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
 #include "platform/gui/qt_screen.h"
+#include "platform/gui/qt_text.h"
 
 using keppora::app::MainWindow;
+using keppora::gui::ToQString;
 using keppora::testing::Find;
+namespace role = keppora::role;
 
 namespace {
 
-struct ControlRow {
-    const char* role;
-    const char* unit;
-    const char* kind;    // the Qt class it is, or inherits
-    const char* parent;  // a group box's role, or nullptr for the window
-    int left, top, width, height;
+struct Control {
+    std::string_view role;
+    const char* kind;     // the Qt class it is, or inherits
     const char* caption;  // caption or initial content; nullptr: not compared
 };
 
 // clang-format off
-const ControlRow kControls[] = {
-    {"cardEntryLabel", "标签1", "QLabel", nullptr, 16, 8, 80, 24, "输入卡号："},
-    {"cardEntryBox", "编辑框1", "QLineEdit", nullptr, 16, 35, 216, 24, "8880"},
-    {"lookUpButton", "按钮1", "QPushButton", nullptr, 242, 34, 112, 25, "登陆"},
-    {"pointsToAddLabel", "标签16", "QLabel", nullptr, 20, 80, 32, 24, "积分："},
-    {"pointsToAddBox", "编辑框13", "QLineEdit", nullptr, 57, 80, 175, 24, ""},
-    {"addPointsButton", "按钮4", "QPushButton", nullptr, 240, 80, 112, 24, "增加积分"},
-    {"pointsCaption", "标签19", "QLabel", nullptr, 368, 8, 160, 72, "积分："},
-    {"pointsBanner", "标签2", "QLabel", nullptr, 525, 10, 193, 72, ""},
-    {"clockLabel", "标签17", "QLabel", nullptr, 376, 81, 384, 24, "当前时间："},
-    {"cardInfoGroup", "分组框1", "QGroupBox", nullptr, 16, 136, 320, 296, "积分卡信息"},
-    {"cardLabel", "标签4", "QLabel", nullptr, 25, 163, 32, 24, "卡号："},
-    {"cardBox", "编辑框2", "QLineEdit", "cardInfoGroup", 48, 24, 224, 24, ""},
-    {"nameLabel", "标签3", "QLabel", "cardInfoGroup", 8, 56, 32, 24, "姓名："},
-    {"nameBox", "编辑框3", "QLineEdit", nullptr, 65, 192, 223, 24, ""},
-    {"phoneLabel", "标签5", "QLabel", nullptr, 25, 230, 32, 24, "手机："},
-    {"phoneBox", "编辑框4", "QLineEdit", nullptr, 65, 231, 223, 24, ""},
-    {"historyLabel", "标签6", "QLabel", "cardInfoGroup", 8, 136, 32, 24, "备注："},
-    {"historyBox", "编辑框5", "QPlainTextEdit", "cardInfoGroup", 48, 136, 224, 152, ""},
-    {"redemptionGroup", "分组框2", "QGroupBox", nullptr, 342, 136, 202, 296, "兑换信息"},
-    {"currentPointsLabel", "标签7", "QLabel", "redemptionGroup", 10, 16, 56, 32, "当前积分："},
-    {"currentPointsBox", "编辑框6", "QLineEdit", "redemptionGroup", 71, 19, 99, 24, ""},
-    {"requiredPointsLabel", "标签8", "QLabel", "redemptionGroup", 10, 56, 56, 24, "需要积分："},
-    {"requiredPointsBox", "编辑框7", "QLineEdit", "redemptionGroup", 71, 56, 99, 24, ""},
-    {"itemLabel", "标签9", "QLabel", "redemptionGroup", 10, 93, 56, 24, "兑换物品："},
-    {"itemBox", "编辑框8", "QLineEdit", nullptr, 414, 229, 99, 24, ""},
-    {"redeemButton", "按钮2", "QPushButton", "redemptionGroup", 82, 150, 104, 24, "确定兑换"},
-    {"enrolGroup", "分组框3", "QGroupBox", nullptr, 552, 136, 232, 296, "添加会员"},
-    {"newCardLabel", "标签11", "QLabel", "enrolGroup", 16, 24, 40, 24, "卡号："},
-    {"newCardBox", "编辑框9", "QLineEdit", "enrolGroup", 64, 23, 120, 24, ""},
-    {"newNameLabel", "标签12", "QLabel", nullptr, 568, 193, 40, 24, "姓名："},
-    {"newNameBox", "编辑框10", "QLineEdit", nullptr, 616, 192, 120, 24, ""},
-    {"newPhoneLabel", "标签13", "QLabel", nullptr, 568, 225, 40, 24, "手机："},
-    {"newPhoneBox", "编辑框11", "QLineEdit", nullptr, 616, 224, 120, 24, ""},
-    {"openingPointsLabel", "标签14", "QLabel", nullptr, 568, 257, 40, 24, "积分："},
-    {"openingPointsBox", "编辑框12", "QLineEdit", nullptr, 616, 256, 120, 24, ""},
-    {"newRemarkLabel", "标签18", "QLabel", nullptr, 568, 289, 40, 24, "备注："},
-    {"newRemarkBox", "编辑框14", "QPlainTextEdit", nullptr, 616, 288, 120, 88, ""},
-    {"enrolButton", "按钮3", "QPushButton", "enrolGroup", 113, 248, 104, 24, "添加会员"},
-    {"noticeLabel", "标签15", "QLabel", nullptr, 16, 432, 200, 32, "注意：不拿会员卡，先问姓名确认！"},
-    {"makerLink", "超级链接框1", "QLabel", nullptr, 608, 448, 168, 16, nullptr},
+const Control kControls[] = {
+    {role::kCardEntryLabel, "QLabel", "输入卡号："},
+    {role::kCardEntryBox, "QLineEdit", "8880"},
+    {role::kLookUpButton, "QPushButton", "登陆"},
+    {role::kPointsToAddLabel, "QLabel", "积分："},
+    {role::kPointsToAddBox, "QLineEdit", ""},
+    {role::kAddPointsButton, "QPushButton", "增加积分"},
+    {role::kPointsCaption, "QLabel", "积分："},
+    {role::kPointsBanner, "QLabel", ""},
+    {role::kClockLabel, "QLabel", "当前时间："},
+    {role::kCardInfoGroup, "QGroupBox", "积分卡信息"},
+    {role::kCardLabel, "QLabel", "卡号："},
+    {role::kCardBox, "QLineEdit", ""},
+    {role::kNameLabel, "QLabel", "姓名："},
+    {role::kNameBox, "QLineEdit", ""},
+    {role::kPhoneLabel, "QLabel", "手机："},
+    {role::kPhoneBox, "QLineEdit", ""},
+    {role::kHistoryLabel, "QLabel", "备注："},
+    {role::kHistoryBox, "QPlainTextEdit", ""},
+    {role::kRedemptionGroup, "QGroupBox", "兑换信息"},
+    {role::kCurrentPointsLabel, "QLabel", "当前积分："},
+    {role::kCurrentPointsBox, "QLineEdit", ""},
+    {role::kRequiredPointsLabel, "QLabel", "需要积分："},
+    {role::kRequiredPointsBox, "QLineEdit", ""},
+    {role::kItemLabel, "QLabel", "兑换物品："},
+    {role::kItemBox, "QLineEdit", ""},
+    {role::kRedeemButton, "QPushButton", "确定兑换"},
+    {role::kEnrolGroup, "QGroupBox", "添加会员"},
+    {role::kNewCardLabel, "QLabel", "卡号："},
+    {role::kNewCardBox, "QLineEdit", ""},
+    {role::kNewNameLabel, "QLabel", "姓名："},
+    {role::kNewNameBox, "QLineEdit", ""},
+    {role::kNewPhoneLabel, "QLabel", "手机："},
+    {role::kNewPhoneBox, "QLineEdit", ""},
+    {role::kOpeningPointsLabel, "QLabel", "积分："},
+    {role::kOpeningPointsBox, "QLineEdit", ""},
+    {role::kNewRemarkLabel, "QLabel", "备注："},
+    {role::kNewRemarkBox, "QPlainTextEdit", ""},
+    {role::kEnrolButton, "QPushButton", "添加会员"},
+    {role::kNoticeLabel, "QLabel", "注意：不拿会员卡，先问姓名确认！"},
+    {role::kMakerLink, "QLabel", nullptr},
 };
 // clang-format on
 
-const ControlRow& RowOf(const QString& role) {
-    for (const ControlRow& row : kControls) {
-        if (role == QLatin1String(row.role)) {
-            return row;
+const Control& ControlOf(const QString& name) {
+    for (const Control& control : kControls) {
+        if (name == ToQString(control.role)) {
+            return control;
         }
     }
-    qFatal("no such row");
+    qFatal("no such control");
+}
+
+// The controls a person sees: the window's own widgets and those of its group boxes.
+QList<QWidget*> VisibleControls(QWidget& window) {
+    QList<QWidget*> controls;
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        controls.append(child);
+        if (qobject_cast<QGroupBox*>(child) != nullptr) {
+            for (QWidget* inner : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (inner->isVisible()) {
+                    controls.append(inner);
+                }
+            }
+        }
+    }
+    return controls;
+}
+
+// Labels paint no background, so where the boxes of two labels meet in a sliver (the points
+// caption, the banner and the clock stand so) neither hides the other's text.
+bool LabelsMeetInASliver(const QWidget& a, const QWidget& b, const QRect& overlap) {
+    const auto transparentLabel = [](const QWidget& control) {
+        return control.inherits("QLabel") && !control.autoFillBackground();
+    };
+    constexpr int kSliver = 4;
+    return transparentLabel(a) && transparentLabel(b) &&
+           std::min(overlap.width(), overlap.height()) <= kSliver;
+}
+
+QRect InWindow(QWidget& window, const QWidget& control) {
+    return QRect(control.mapTo(&window, QPoint(0, 0)), control.size());
 }
 
 QString PlainText(const QString& html) {
@@ -122,30 +160,26 @@ class MainWindowLayoutTest : public QObject {
 
     void controls_data() {
         QTest::addColumn<QString>("role");
-        for (const ControlRow& row : kControls) {
-            QTest::newRow(row.role) << QString::fromLatin1(row.role);
+        for (const Control& control : kControls) {
+            QTest::newRow(control.role.data()) << ToQString(control.role);
         }
     }
 
     void controls() {
         QFETCH(QString, role);
-        const ControlRow& row = RowOf(role);
+        const Control& row = ControlOf(role);
         MainWindow& window = *window_;
         window.show();
         QWidget* control = Find(window, role.toStdString());
         QVERIFY(control != nullptr);
 
         QVERIFY2(control->inherits(row.kind), control->metaObject()->className());
-        QWidget* parent = row.parent ? Find(window, row.parent) : &window;
-        QCOMPARE(control->parentWidget(), parent);
-        QCOMPARE(control->geometry(), QRect(row.left, row.top, row.width, row.height));
-        QCOMPARE(control->property("unitName").toString(), QString::fromUtf8(row.unit));
         QVERIFY(control->isVisible());
         QVERIFY(control->isEnabled());
         // Labels whose caption the program changes are heard by their caption; every other
         // control has a fixed name.
-        const bool captionChanges = role == QLatin1String(keppora::role::kPointsBanner.data()) ||
-                                    role == QLatin1String(keppora::role::kClockLabel.data());
+        const bool captionChanges =
+            role == ToQString(role::kPointsBanner) || role == ToQString(role::kClockLabel);
         QCOMPARE(control->accessibleName().isEmpty(), captionChanges);
         if (row.caption != nullptr) {
             keppora::gui::QtScreen screen(window);
@@ -161,28 +195,80 @@ class MainWindowLayoutTest : public QObject {
         }
     }
 
-    void controls_areExactlyTheTable() {
-        QSet<QString> described;
-        for (QWidget* child : window_->findChildren<QWidget*>()) {
-            if (child->property("unitName").isValid()) {
-                described.insert(child->objectName());
-            }
+    void visibleControls_areExactlyTheTable() {
+        window_->show();
+        QSet<QString> seen;
+        for (QWidget* control : VisibleControls(*window_)) {
+            seen.insert(control->objectName());
         }
         QSet<QString> table;
-        for (const ControlRow& row : kControls) {
-            table.insert(QString::fromLatin1(row.role));
+        for (const Control& control : kControls) {
+            table.insert(ToQString(control.role));
         }
-        QCOMPARE(described, table);
+        QCOMPARE(seen, table);
+    }
+
+    // Each control has room of its own inside the window; only a group box holds others.
+    void controls_neitherOverlapNorLeaveTheWindow() {
+        MainWindow& window = *window_;
+        window.show();
+        const QList<QWidget*> controls = VisibleControls(window);
+        for (QWidget* control : controls) {
+            QVERIFY2(window.rect().contains(InWindow(window, *control)),
+                     qPrintable(control->objectName()));
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                const QRect a = InWindow(window, *controls[i]);
+                const QRect b = InWindow(window, *controls[j]);
+                const bool groupHoldsOther =
+                    (controls[i]->inherits("QGroupBox") && a.contains(b)) ||
+                    (controls[j]->inherits("QGroupBox") && b.contains(a));
+                QVERIFY2(groupHoldsOther ||
+                             LabelsMeetInASliver(*controls[i], *controls[j], a & b) ||
+                             !a.intersects(b),
+                         qPrintable(controls[i]->objectName() + QStringLiteral(" / ") +
+                                    controls[j]->objectName()));
+            }
+        }
+    }
+
+    // Tab walks the counter's path first (card, look-up, points, add), then each group's boxes
+    // from top to bottom and its button last; labels and the link are passed over.
+    void tabKey_walksTheCountersPath() {
+        MainWindow& window = *window_;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const std::vector<std::string_view> path = {
+            role::kCardEntryBox,      role::kLookUpButton, role::kPointsToAddBox,
+            role::kAddPointsButton,   role::kCardBox,      role::kNameBox,
+            role::kPhoneBox,          role::kHistoryBox,   role::kCurrentPointsBox,
+            role::kRequiredPointsBox, role::kItemBox,      role::kRedeemButton,
+            role::kNewCardBox,        role::kNewNameBox,   role::kNewPhoneBox,
+            role::kOpeningPointsBox,  role::kNewRemarkBox, role::kEnrolButton,
+        };
+        QStringList walked;
+        Find(window, path.front())->setFocus();
+        for (std::size_t step = 0; step <= path.size(); ++step) {
+            walked.append(window.focusWidget()->objectName());
+            QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        }
+        QStringList expected;
+        for (std::string_view name : path) {
+            expected.append(ToQString(name));
+        }
+        expected.append(ToQString(path.front()));  // and round again
+        QCOMPARE(walked, expected);
     }
 
     void editBoxes_haveNamesThatTellThemApart() {
         QSet<QString> names;
         int boxes = 0;
-        for (const ControlRow& row : kControls) {
+        for (const Control& row : kControls) {
             QWidget* control = Find(*window_, row.role);
             if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
                 ++boxes;
-                names.insert(control->accessibleName() + '/' + control->accessibleDescription());
+                names.insert(control->accessibleName() + u'/' + control->accessibleDescription());
             }
         }
         QCOMPARE(boxes, 14);
@@ -235,7 +321,6 @@ class MainWindowLayoutTest : public QObject {
         QVERIFY(timer != nullptr);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 1000);
-        QCOMPARE(timer->property("unitName").toString(), QStringLiteral("时钟1"));
     }
 
   private:

@@ -13,6 +13,7 @@
 #include "app/password_dialog.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
+#include "platform/gui/qt_text.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -180,11 +181,11 @@ class SignInTest : public QObject {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("key");
         QTest::newRow("Return in the box")
-            << QString(role::kPasswordBox.data()) << int(Qt::Key_Return);
+            << keppora::gui::ToQString(role::kPasswordBox) << int(Qt::Key_Return);
         QTest::newRow("keypad Enter in the box")
-            << QString(role::kPasswordBox.data()) << int(Qt::Key_Enter);
+            << keppora::gui::ToQString(role::kPasswordBox) << int(Qt::Key_Enter);
         QTest::newRow("Return on the button")
-            << QString(role::kSignInButton.data()) << int(Qt::Key_Return);
+            << keppora::gui::ToQString(role::kSignInButton) << int(Qt::Key_Return);
     }
 
     void enterKey_signsNobodyIn() {

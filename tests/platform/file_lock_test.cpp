@@ -36,7 +36,7 @@ TEST(LockFileTest, aHolderThatDoesNotLetGo_isToldAfterThePatience) {
     ASSERT_TRUE(first.ok());
     const Result<FileLock> refused = LockFile(path, milliseconds(60));
     EXPECT_FALSE(refused.ok());
-    EXPECT_FALSE(refused.reason().empty());
+    EXPECT_EQ(refused.reason(), "文件正被另一个程序使用，请稍后再试");
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(OpenFileTest, tellsMissingFromFailed_andNeverCreates) {
     std::filesystem::create_directory(folder.File("a folder"));
     const File failed = OpenFile(folder.File("a folder"));
     EXPECT_EQ(failed.state(), OpenState::Failed);
-    EXPECT_NE(failed.reason().find(folder.File("a folder")), std::string::npos) << failed.reason();
+    EXPECT_EQ(failed.reason(),
+              "无法打开文件 " + folder.File("a folder") + "：这是一个文件夹，不是文件");
 
     WriteBytes(folder.File("here.txt"), "x");
     const File opened = OpenFile(folder.File("here.txt"));
@@ -111,7 +112,12 @@ TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine) {
     TempFolder folder;
     const std::string path = folder.File("ledger.txt");
     const std::string before = "50  \xB5\xB1\r\n";
-    for (const rlim_t room : {rlim_t{3}, rlim_t{0}}) {
+    // Room for part of the line is a short write; room for none fails the write itself.
+    const struct {
+        rlim_t room;
+        const char* why;
+    } cases[] = {{3, "磁盘空间不足"}, {0, "文件太大"}};
+    for (const auto& [room, why] : cases) {
         SCOPED_TRACE(room);
         WriteBytes(path, before);
         File file = OpenFile(path);
@@ -119,8 +125,7 @@ TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine) {
             FileSizeLimit full(before.size() + room);
             const Status status = WriteTextLine(file, "1234567890");
             EXPECT_FALSE(status.ok());
-            EXPECT_EQ(status.reason().rfind("无法写入文件 " + path + "：", 0), 0u)
-                << status.reason();
+            EXPECT_EQ(status.reason(), "无法写入文件 " + path + "：" + why);
         }
         EXPECT_EQ(ReadBytes(path), before);
         ASSERT_TRUE(WriteTextLine(file, "7").ok());
@@ -133,7 +138,7 @@ TEST(WriteTextLineTest, onAFileNotOpened_failsAndTouchesNothing) {
     File missing = OpenFile(folder.File("none.txt"));
     const Status write = WriteTextLine(missing, "line");
     EXPECT_FALSE(write.ok());
-    EXPECT_FALSE(write.reason().empty());
+    EXPECT_EQ(write.reason(), "文件不存在：" + folder.File("none.txt"));
     EXPECT_TRUE(folder.Entries().empty());
 }
 
@@ -165,36 +170,36 @@ TEST(ReadWholeFileTest, tellsMissingEmptyAndUnreadableApart) {
         << unreadable.reason();
 }
 
-TEST(WriteWholeFileTest, createsOrReplaces_withExactlyTheBytes) {
+TEST(AtomicWriteTest, createsOrReplaces_withExactlyTheBytes) {
     TempFolder folder;
     const std::string path = folder.File("8880123.txt");
-    ASSERT_TRUE(WriteWholeFile(path, "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD").ok());
     EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD\xD4\xAD");
 
-    ASSERT_TRUE(WriteWholeFile(path, "").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "").ok());
     EXPECT_EQ(ReadBytes(path), "");
-    ASSERT_TRUE(WriteWholeFile(path, "new\r\n").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new\r\n").ok());
     EXPECT_EQ(ReadBytes(path), "new\r\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"8880123.txt"});
 }
 
-TEST(WriteWholeFileTest, keepsTheReplacedFilesPermissions) {
+TEST(AtomicWriteTest, keepsTheReplacedFilesPermissions) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     for (const mode_t mode : {0600, 0640, 0604, 0755}) {
         SCOPED_TRACE(mode);
         WriteBytes(path, "old");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(WriteWholeFile(path, "new").ok());
+        ASSERT_TRUE(ReplaceFileAtomically(path, "new").ok());
         EXPECT_EQ(ReadBytes(path), "new");
         EXPECT_EQ(ModeOf(path), mode);
     }
 }
 
-TEST(WriteWholeFileTest, newFile_getsTheUsualModeLessTheUmask) {
+TEST(AtomicWriteTest, newFile_getsTheUsualModeLessTheUmask) {
     TempFolder folder;
     const mode_t previous = umask(027);
-    const Status status = WriteWholeFile(folder.File("new.txt"), "x");
+    const Status status = ReplaceFileAtomically(folder.File("new.txt"), "x");
     umask(previous);
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(ModeOf(folder.File("new.txt")), 0640);
@@ -246,7 +251,7 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(status.ok());
         EXPECT_NE(status.reason().find("无法写入文件 " + path), std::string::npos)
             << status.reason();
-        const Status missing = WriteWholeFile(folder.File("new.txt"), "abc");
+        const Status missing = ReplaceFileAtomically(folder.File("new.txt"), "abc");
         EXPECT_FALSE(missing.ok());
     }
     EXPECT_EQ(ReadBytes(path), old);
@@ -254,7 +259,7 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 
     // The fault is gone with its scope.
-    ASSERT_TRUE(WriteWholeFile(path, "after").ok());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "after").ok());
     EXPECT_EQ(ReadBytes(path), "after");
 }
 
@@ -282,7 +287,8 @@ TEST(AtomicWriteTest, missingFolder_failsWithAReason) {
     TempFolder folder;
     const Status status = ReplaceFileAtomically(folder.File("no/such/vip.ini"), "x");
     EXPECT_FALSE(status.ok());
-    EXPECT_NE(status.reason().find("无法写入文件"), std::string::npos) << status.reason();
+    EXPECT_EQ(status.reason(),
+              "无法写入文件 " + folder.File("no/such/vip.ini") + "：文件或文件夹不存在");
 }
 
 // The process id of a process that has ended.
@@ -317,7 +323,7 @@ TEST(AtomicWriteTest, readOnlyTarget_isRefused_andLeftAlone) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const Status status = ReplaceFileAtomically(path, "new");
     EXPECT_FALSE(status.ok());
-    EXPECT_NE(status.reason().find(path), std::string::npos) << status.reason();
+    EXPECT_EQ(status.reason(), "文件是只读的，不能写入：" + path);
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 }

@@ -98,37 +98,41 @@ struct CheckCase {
     std::string section;
     std::string key;
     std::string value;
-    bool ok;
+    std::string reason;  // empty: accepted
 };
 
 TEST(CheckIniItemTest, refusesWhatWouldBreakTheLines) {
     using namespace std::string_literals;
+    const std::string kAccepted;
+    const std::string kLineBreakOrNul = "分区名、键名和值都不能含有回车、换行或空字符";
+    const std::string kBracketInSection = "分区名不能含有“]”";
+    const std::string kEmptyName = "分区名和键名都不能是空的";
     const CheckCase cases[] = {
-        {"plain", "8880123", kPoints, "120", true},
-        {"empty value", "a", "k", "", true},
-        {"誡 ends in a second byte ']'", kJie, kName, kZhangSan, true},
-        {"乚 too", kYin, "k", "v", true},
-        {"']' in key or value", "a", "k]", "v]", true},
-        {"CR in section", "a\rb", "k", "v", false},
-        {"LF in section", "a\nb", "k", "v", false},
-        {"NUL in section", "a\0b"s, "k", "v", false},
-        {"CR in key", "a", "k\r", "v", false},
-        {"LF in key", "a", "\nk", "v", false},
-        {"NUL in key", "a", "k\0"s, "v", false},
-        {"CR in value", "a", "k", "1\r", false},
-        {"LF in value", "a", "k", "1\n[b]", false},
-        {"NUL in value", "a", "k", "1\0"s, false},
-        {"']' in section", "a]b", "k", "v", false},
-        {"']' after a byte that leads nothing", "\xFF]", "k", "v", false},
-        {"empty key", "a", "", "v", false},
-        {"blank key", "a", " \t", "v", false},
-        {"empty section", "", "k", "v", false},
+        {"plain", "8880123", kPoints, "120", kAccepted},
+        {"empty value", "a", "k", "", kAccepted},
+        {"誡 ends in a second byte ']'", kJie, kName, kZhangSan, kAccepted},
+        {"乚 too", kYin, "k", "v", kAccepted},
+        {"']' in key or value", "a", "k]", "v]", kAccepted},
+        {"CR in section", "a\rb", "k", "v", kLineBreakOrNul},
+        {"LF in section", "a\nb", "k", "v", kLineBreakOrNul},
+        {"NUL in section", "a\0b"s, "k", "v", kLineBreakOrNul},
+        {"CR in key", "a", "k\r", "v", kLineBreakOrNul},
+        {"LF in key", "a", "\nk", "v", kLineBreakOrNul},
+        {"NUL in key", "a", "k\0"s, "v", kLineBreakOrNul},
+        {"CR in value", "a", "k", "1\r", kLineBreakOrNul},
+        {"LF in value", "a", "k", "1\n[b]", kLineBreakOrNul},
+        {"NUL in value", "a", "k", "1\0"s, kLineBreakOrNul},
+        {"']' in section", "a]b", "k", "v", kBracketInSection},
+        {"']' after a byte that leads nothing", "\xFF]", "k", "v", kBracketInSection},
+        {"empty key", "a", "", "v", kEmptyName},
+        {"blank key", "a", " \t", "v", kEmptyName},
+        {"empty section", "", "k", "v", kEmptyName},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Status status = CheckIniItem(c.section, c.key, c.value);
-        EXPECT_EQ(status.ok(), c.ok);
-        EXPECT_EQ(status.reason().empty(), c.ok);
+        EXPECT_EQ(status.ok(), c.reason.empty());
+        EXPECT_EQ(status.reason(), c.reason);
     }
 }
 
@@ -247,7 +251,7 @@ TEST(SetIniValuesTest, itemsThatWouldNotReadBack_areRefused_withTheWholeEdit) {
         const IniEdit edits[] = {{"a", "k", "2"}, {c.section, c.key, "v"}};
         const Result<std::optional<std::string>> updated = SetIniValues(content, edits);
         EXPECT_FALSE(updated.ok());
-        EXPECT_FALSE(updated.reason().empty());
+        EXPECT_EQ(updated.reason(), "分区名或键名无法按原样保存");
     }
 }
 

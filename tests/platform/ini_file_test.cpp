@@ -186,11 +186,13 @@ struct RefusalCase {
     std::string section;
     std::string key;
     std::string value;
-    std::string reason;  // empty when any reason will do
+    std::string reason;
 };
 
 TEST(WriteIniItemsTest, refusesWhatTheFileCannotHold_andWritesNothing) {
     using namespace std::string_literals;
+    const std::string kLineBreak = "分区名、键名和值都不能含有回车、换行或空字符";
+    const std::string kNotAsWritten = "分区名或键名无法按原样保存";
     const RefusalCase cases[] = {
         {"emoji in the value", "8880123", "姓名", "张😀三", "无法保存这个字符：😀"},
         {"emoji in the section", "8880🎉", "姓名", "张三", "无法保存这个字符：🎉"},
@@ -198,13 +200,13 @@ TEST(WriteIniItemsTest, refusesWhatTheFileCannotHold_andWritesNothing) {
         {"tag character glibc drops silently", "8880123", "姓名", "张\xF3\xA0\x81\x81三",
          "无法保存这个字符：\xF3\xA0\x81\x81"},
         {"invalid UTF-8", "8880123", "姓名", "\xFF", "无法保存这个字符：\xEF\xBF\xBD"},
-        {"line break in the value", "8880123", "积分", "1\r\n[999999]", ""},
-        {"LF in the key", "8880123", "积\n分", "1", ""},
-        {"NUL in the section", "888\0"s, "积分", "1", ""},
-        {"']' in the section", "8880]123", "积分", "1", ""},
-        {"'=' in the key", "8880123", "积=分", "1", ""},
-        {"key starting with ';'", "8880123", ";积分", "1", ""},
-        {"key starting with '['", "8880123", "[积分", "1", ""},
+        {"line break in the value", "8880123", "积分", "1\r\n[999999]", kLineBreak},
+        {"LF in the key", "8880123", "积\n分", "1", kLineBreak},
+        {"NUL in the section", "888\0"s, "积分", "1", kLineBreak},
+        {"']' in the section", "8880]123", "积分", "1", "分区名不能含有“]”"},
+        {"'=' in the key", "8880123", "积=分", "1", kNotAsWritten},
+        {"key starting with ';'", "8880123", ";积分", "1", kNotAsWritten},
+        {"key starting with '['", "8880123", "[积分", "1", kNotAsWritten},
     };
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
@@ -215,11 +217,7 @@ TEST(WriteIniItemsTest, refusesWhatTheFileCannotHold_andWritesNothing) {
         SCOPED_TRACE(c.name);
         const Result<std::string> written = Write(path, {c.section, c.key, c.value});
         EXPECT_FALSE(written.ok());
-        if (c.reason.empty()) {
-            EXPECT_FALSE(written.reason().empty());
-        } else {
-            EXPECT_EQ(written.reason(), c.reason);
-        }
+        EXPECT_EQ(written.reason(), c.reason);
         EXPECT_FALSE(Write(folder.File("new.ini"), {c.section, c.key, c.value}).ok());
     }
     ExpectUntouched(path, before);

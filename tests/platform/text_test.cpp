@@ -30,7 +30,7 @@ TEST(EncodeGbkTest, givesCodePage936Bytes) {
         EXPECT_TRUE(encoded.ok());
         EXPECT_EQ(encoded.unencodable, "");
         EXPECT_EQ(encoded.bytes, c.gbk);
-        EXPECT_EQ(ToBytes(c.utf8).bytes, c.gbk);
+        EXPECT_EQ(EncodeGbk(c.utf8).bytes, c.gbk);
     }
 }
 

@@ -6,7 +6,7 @@
 namespace keppora {
 
 Result<Appended> AppendLine(const std::string& path, std::string_view line) {
-    const GbkEncoding bytes = ToBytes(line);
+    const GbkEncoding bytes = EncodeGbk(line);
     if (!bytes.ok()) {
         return CannotStore(bytes);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/atomic_write.h"
 #include "platform/csv.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -45,7 +46,7 @@ Status CheckExportTarget(const StorePaths& paths, const std::string& path) {
 Status WriteExport(const std::string& path, std::string_view bytes, bool replace) {
     std::error_code ignored;
     if (replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
-        return WriteWholeFile(path, bytes);  // keeps the permissions the file has
+        return ReplaceFileAtomically(path, bytes);  // keeps the permissions the file has
     }
     return WriteNewFile(path, bytes, kOwnerOnly);
 }

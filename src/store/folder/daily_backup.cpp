@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/system_error.h"
 #include "platform/temporary_files.h"
 #include "store/data_folder.h"
 
@@ -37,7 +37,7 @@ bool IsDayName(const std::string& name) {
 }
 
 Status BackupFailure(const std::string& what, const std::error_code& error) {
-    return Status::Fail(what + "：" + error.message());
+    return Status::Fail(what + "：" + SystemErrorText(error));
 }
 
 // Copies the file into the folder under its own name, when it exists.
@@ -63,7 +63,7 @@ Status MakeOwnFolder(const fs::path& folder) {
     if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
         return Status::Ok();
     }
-    return Status::Fail("无法创建文件夹 " + folder.string() + "：" + std::strerror(errno));
+    return Status::Fail("无法创建文件夹 " + folder.string() + "：" + SystemErrorText(errno));
 }
 
 // ".2026-12-13.making-<pid>": today's folder while this process fills it.

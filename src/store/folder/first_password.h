@@ -9,8 +9,8 @@
 namespace keppora {
 
 // Sets the administrator password on a first start, when the member file holds none yet. It
-// goes into the item 密码 of the section 999999 as plain GBK text, as earlier versions and
-// every existing member file keep it, in one atomic write that makes the member file when
+// goes into the item 密码 of the section 999999 as plain GBK text, as every existing member
+// file of a shop holds it, in one atomic write that makes the member file when
 // missing. A member file made here gets an empty ledger beside it, so the ledger is kept from
 // the first sale; a folder that already had a member file never gets a ledger it did not
 // have. Refuses, writing nothing, an empty password, one GBK cannot hold (naming the

@@ -1,5 +1,6 @@
 #include "store/folder/history_file.h"
 
+#include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "store/card_number.h"
@@ -21,11 +22,11 @@ Status CreateHistory(const StorePaths& paths, std::string_view card, std::string
     if (Status checked = CheckCardNumber(card); !checked.ok()) {
         return checked;
     }
-    const GbkEncoding bytes = ToBytes(text);
+    const GbkEncoding bytes = EncodeGbk(text);
     if (!bytes.ok()) {
         return CannotStore(bytes);
     }
-    return WriteWholeFile(HistoryPath(paths, card), bytes.bytes);
+    return ReplaceFileAtomically(HistoryPath(paths, card), bytes.bytes);
 }
 
 Result<Appended> AppendHistoryEntry(const StorePaths& paths, std::string_view card,

@@ -1,0 +1,42 @@
+#include "platform/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace keppora {
+
+std::string SystemErrorText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "没有权限";
+        case ENOSPC:
+        case EDQUOT:
+            return "磁盘空间不足";
+        case EISDIR:
+            return "这是一个文件夹，不是文件";
+        case EROFS:
+            return "磁盘是只读的，不能写入";
+        case EFBIG:
+            return "文件太大";
+        case EIO:
+            return "读写磁盘时出错";
+        case ENOENT:
+            return "文件或文件夹不存在";
+        case ENOTDIR:
+            return "路径中有一部分不是文件夹";
+        case ENAMETOOLONG:
+            return "文件名太长";
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::string SystemErrorText(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        return SystemErrorText(error.value());
+    }
+    return error.message();
+}
+
+}  // namespace keppora
