@@ -170,7 +170,7 @@ void MainWindow::FindMember() {
 void MainWindow::ShowReport() {
     auto* report = findChild<ReportWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (report == nullptr) {
-        report = new ReportWindow(counter_.paths, &AskForCsvPath, this);
+        report = new ReportWindow(counter_.paths, &AskForExportPath, this);
     }
     if (!report->Refresh()) {
         report->hide();  // figures that could not be read again would mislead

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "store/csv_export.h"
+#include "store/export_file.h"
 #include "store/report_text.h"
 #include "store/shop_report.h"
 
@@ -42,12 +42,15 @@ int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolde
         if (!*file) {
             continue;
         }
-        const Result<CsvContent> written = ExportCsv(paths, kind, **file, command.force);
+        const Result<ExportCounts> written = ExportFile(paths, kind, **file, command.force);
         if (!written.ok()) {
             const bool taken = written.reason().starts_with(kFileAlreadyThere);
             return Fail(written.reason() + (taken ? "\n要覆盖它，请加上 --force。" : ""));
         }
         Write(stdout, ExportedText(kind, *written, **file) + "\n");
+        if (const std::string note = NotWholeNote(written->notWhole); !note.empty()) {
+            Write(stderr, "keppora：" + note + "\n");
+        }
     }
     return 0;
 }

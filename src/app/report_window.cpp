@@ -58,21 +58,27 @@ QString LedgerText(const ShopReport& report) {
 
 }  // namespace
 
-QString AskForCsvPath(QWidget& parent, ExportKind kind) {
+QString AskForExportPath(QWidget& parent, ExportKind kind) {
     const bool members = kind == ExportKind::Members;
     const QString name = (members ? QStringLiteral("会员") : QStringLiteral("账目")) +
-                         QStringLiteral("-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+                         QStringLiteral("-%1.xlsx").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString workbook = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
     QFileDialog dialog(&parent, members ? QStringLiteral("导出会员") : QStringLiteral("导出账目"),
-                       QDir::home().filePath(name), QStringLiteral("CSV 文件 (*.csv)"));
+                       QDir::home().filePath(name), workbook + QStringLiteral(";;") + csv);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    // A name typed without its ending gets the one of the chosen type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().first();
 }
 
-ReportWindow::ReportWindow(StorePaths paths, CsvPathChooser choosePath, QWidget* parent)
+ReportWindow::ReportWindow(StorePaths paths, ExportPathChooser choosePath, QWidget* parent)
     : QWidget(parent, Qt::Window),
       ui_(std::make_unique<Ui::ReportWindow>()),
       paths_(std::move(paths)),
@@ -138,12 +144,16 @@ void ReportWindow::Export(ExportKind kind) {
         return;
     }
     const std::string file = path.toStdString();
-    const Result<CsvContent> written = ExportCsv(paths_, kind, file, true);
+    const Result<ExportCounts> written = ExportFile(paths_, kind, file, true);
     if (!written.ok()) {
         gui::MessageBox("无法导出：" + written.reason(), kMessageOkWarning, kErrorTitle);
         return;
     }
-    gui::MessageBox(ExportedText(kind, *written, file), kMessageOk, "导出");
+    std::string told = ExportedText(kind, *written, file);
+    if (const std::string note = NotWholeNote(written->notWhole); !note.empty()) {
+        told += "\n" + note;
+    }
+    gui::MessageBox(told, kMessageOk, "导出");
 }
 
 }  // namespace keppora::app

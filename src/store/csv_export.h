@@ -2,26 +2,22 @@
 
 // The member file and the ledger as CSV files for a spreadsheet (see platform/csv.h).
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/status.h"
+#include "store/export_source.h"
 #include "store/member_file.h"
 #include "store/store_paths.h"
 
 namespace keppora {
 
-enum class ExportKind { Members, Ledger };
-
-struct CsvContent {
+struct CsvContent : ExportCounts {
     std::string bytes;
-    std::size_t rows = 0;        // below the heading
-    std::size_t unreadable = 0;  // ledger lines left out
 };
 
 // 卡号,姓名,手机,积分 for every member, as ListMembers lists them. Whole points are numbers;
-// any other 积分 is written as the file holds it.
+// any other 积分 is written as the file holds it, and counted when it is not empty.
 CsvContent MembersCsv(const MemberFile& members);
 
 // 日期,时间,积分 for every ledger line that reads, in file order: 2026-12-03,09:05:00,50.
@@ -33,8 +29,5 @@ CsvContent LedgerCsv(std::string_view ledger);
 // its owner only: it holds the members' names and phones.
 Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
                              bool replace);
-
-// What an export tells when it is done, for example "已导出 3 位会员：/home/shop/会员.csv".
-std::string ExportedText(ExportKind kind, const CsvContent& written, const std::string& path);
 
 }  // namespace keppora

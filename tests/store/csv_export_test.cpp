@@ -8,6 +8,7 @@
 
 #include "common/temp_folder.h"
 #include "platform/text.h"
+#include "store/export_file.h"
 
 namespace keppora {
 namespace {
@@ -61,6 +62,7 @@ TEST(MembersCsvTest, everyMember_asGoldenBytes) {
     const CsvContent csv = MembersCsv(MemberFile(FileContent{true, kMembers}));
     EXPECT_EQ(csv.bytes, kMembersCsv);
     EXPECT_EQ(csv.rows, 6u);
+    EXPECT_EQ(csv.notWhole, 1u);  // abc; no 积分 at all is none
 }
 
 TEST(LedgerCsvTest, everyLineThatReads_asGoldenBytes) {
