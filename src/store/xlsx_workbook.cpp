@@ -39,10 +39,16 @@ double DateSerial(int year, int month, int day) {
 }
 
 std::string Reason(int error) {
-    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-        return "有一格的文字超过 32767 个字符";
+    switch (error) {
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return "有一格的文字超过 32767 个字符";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "无法创建文件";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "无法创建临时文件";
+        default:
+            return lxw_strerror(static_cast<lxw_error>(error));  // the library's own words
     }
-    return lxw_strerror(static_cast<lxw_error>(error));
 }
 
 }  // namespace
