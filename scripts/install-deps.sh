@@ -13,10 +13,12 @@ packages=(
     qt6-qpa-plugins                      # Qt's platform plugins, to open windows
     qt6-translations-l10n                # Qt's own texts in Chinese (确定 on message boxes)
     fonts-noto-cjk                       # Chinese characters on screen
+    libxlsxwriter-dev pkgconf            # the .xlsx exports; pkg-config finds the library
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         libgtest-dev libbenchmark-dev    # logic tests and benchmarks (Qt Test comes with Qt)
+        unzip                            # the tests read the written workbooks back
     )
 fi
 bash scripts/install-missing.sh "${packages[@]}"

@@ -174,7 +174,7 @@ void MainWindow::FindMember() {
 void MainWindow::ShowReport() {
     auto* report = findChild<ReportWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (report == nullptr) {
-        report = new ReportWindow(*store_, &AskForCsvPath, this);
+        report = new ReportWindow(*store_, &AskForExportPath, this);
     }
     if (!report->Refresh()) {
         report->hide();  // figures that could not be read again would mislead

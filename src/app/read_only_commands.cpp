@@ -48,6 +48,9 @@ int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolde
             return Fail(written.reason() + (taken ? "\n要覆盖它，请加上 --force。" : ""));
         }
         Write(stdout, ExportedText(kind, *written, **file) + "\n");
+        if (const std::string note = NotWholeNote(written->notWhole); !note.empty()) {
+            Write(stderr, "keppora：" + note + "\n");
+        }
     }
     return 0;
 }

@@ -60,21 +60,27 @@ QString LedgerText(const ShopReport& report) {
 
 }  // namespace
 
-QString AskForCsvPath(QWidget& parent, ExportKind kind) {
+QString AskForExportPath(QWidget& parent, ExportKind kind) {
     const bool members = kind == ExportKind::Members;
     const QString name = (members ? QStringLiteral("会员") : QStringLiteral("账目")) +
-                         QStringLiteral("-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+                         QStringLiteral("-%1.xlsx").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString workbook = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
     QFileDialog dialog(&parent, members ? QStringLiteral("导出会员") : QStringLiteral("导出账目"),
-                       QDir::home().filePath(name), QStringLiteral("CSV 文件 (*.csv)"));
+                       QDir::home().filePath(name), workbook + QStringLiteral(";;") + csv);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    // A name typed without its ending gets the one of the chosen type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().first();
 }
 
-ReportWindow::ReportWindow(Store& store, CsvPathChooser choosePath, QWidget* parent)
+ReportWindow::ReportWindow(Store& store, ExportPathChooser choosePath, QWidget* parent)
     : QWidget(parent, Qt::Window),
       ui_(std::make_unique<Ui::ReportWindow>()),
       store_(store),
@@ -145,7 +151,11 @@ void ReportWindow::Export(ExportKind kind) {
         gui::MessageBox("无法导出：" + written.reason(), MessageKind::Warning, kErrorTitle);
         return;
     }
-    gui::MessageBox(ExportedText(kind, *written, file), MessageKind::Information, "导出");
+    std::string told = ExportedText(kind, *written, file);
+    if (const std::string note = NotWholeNote(written->notWhole); !note.empty()) {
+        told += "\n" + note;
+    }
+    gui::MessageBox(told, MessageKind::Information, "导出");
 }
 
 }  // namespace keppora::app

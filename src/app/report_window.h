@@ -16,19 +16,21 @@ namespace keppora::app {
 
 // Where an export is to go: a path, or empty when the person gave none. The file dialog has
 // already asked whether to replace a file that is there.
-using CsvPathChooser = std::function<QString(QWidget& parent, ExportKind kind)>;
+using ExportPathChooser = std::function<QString(QWidget& parent, ExportKind kind)>;
 
-// Asks in a file dialog, suggesting a dated name in the home folder.
-QString AskForCsvPath(QWidget& parent, ExportKind kind);
+// Asks in a file dialog, suggesting a dated name in the home folder: a workbook (.xlsx) first,
+// or CSV.
+QString AskForExportPath(QWidget& parent, ExportKind kind);
 
 // The shop at a glance (统计): the figures of the member file and the ledger, the members with
 // the most points, and the points added per day over the last 30 days as a chart and a table.
-// Not modal: the counter goes on working while it is open. 导出… writes either file as CSV.
+// Not modal: the counter goes on working while it is open. 导出… writes either file as a workbook
+// or as CSV.
 class ReportWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    ReportWindow(Store& store, CsvPathChooser choosePath, QWidget* parent = nullptr);
+    ReportWindow(Store& store, ExportPathChooser choosePath, QWidget* parent = nullptr);
     ~ReportWindow() override;
 
     // Reads the files again and shows what they hold now. When they cannot be read, tells why
@@ -41,7 +43,7 @@ class ReportWindow final : public QWidget {
 
     std::unique_ptr<Ui::ReportWindow> ui_;
     Store& store_;
-    CsvPathChooser choosePath_;
+    ExportPathChooser choosePath_;
 };
 
 }  // namespace keppora::app

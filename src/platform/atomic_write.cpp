@@ -89,6 +89,15 @@ int CreateTemporary(const std::string& folder, const std::string& name, mode_t m
     return -1;
 }
 
+// A writer that opens the temporary by name must have written into the file we made, not into
+// one put in its place meanwhile.
+bool StillOurTemporary(int descriptor, const std::string& tempPath) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(descriptor, &opened) == 0 && lstat(tempPath.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // Renames the temporary to the target only when no file of that name exists, in one step, so a
 // file made meanwhile is never replaced. Where the file system has no such rename, a hard link
 // does the same. EEXIST when the target exists.
@@ -133,8 +142,8 @@ std::string FileBehindLink(const std::string& path) {
 
 enum class Existing { Replace, Keep };
 
-Status WriteAtomically(const std::string& given, std::string_view bytes, Existing existing,
-                       mode_t newFileMode) {
+Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTemporary,
+                       Existing existing, mode_t newFileMode) {
     CountWrite();
     // A link is followed, so the file it names gets the new content and the link stays.
     const std::string path = FileBehindLink(given);
@@ -164,12 +173,18 @@ Status WriteAtomically(const std::string& given, std::string_view bytes, Existin
         return Status::Fail(WriteFailure(path, errno));
     }
 
-    bool ok = WriteAll(descriptor, bytes);
+    const Status written = writeTemporary(descriptor, tempPath);
     if (injectedFault == AtomicWriteStep::Abandon) {
         close(descriptor);  // as if killed: the temporary stays, the target is untouched
         return Status::Fail(WriteFailure(path, EINTR));
     }
-    if (ok && replacing) {
+    if (!written.ok() || !StillOurTemporary(descriptor, tempPath)) {
+        close(descriptor);
+        unlink(tempPath.c_str());
+        return written.ok() ? Status::Fail(WriteFailure(path, ESTALE)) : written;
+    }
+    bool ok = true;
+    if (replacing) {
         // The replacement keeps the old file's permissions and, where we may, its owner.
         if (old.st_uid != geteuid() || old.st_gid != getegid()) {
             if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
@@ -199,6 +214,16 @@ Status WriteAtomically(const std::string& given, std::string_view bytes, Existin
     return Status::Ok();
 }
 
+TemporaryWriter BytesWriter(const std::string& path, std::string_view bytes) {
+    return [&path, bytes](int descriptor, const std::string&) {
+        if (WriteAll(descriptor, bytes)) {
+            return Status::Ok();
+        }
+        const int error = errno;
+        return Status::Fail(WriteFailure(FileBehindLink(path), error));
+    };
+}
+
 }  // namespace
 
 AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
@@ -210,11 +235,20 @@ AtomicWriteFault::~AtomicWriteFault() {
 }
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-    return WriteAtomically(path, bytes, Existing::Replace, 0666);
+    return ReplaceFileAtomicallyWith(path, BytesWriter(path, bytes));
 }
 
 Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-    return WriteAtomically(path, bytes, Existing::Keep, static_cast<mode_t>(mode & 07777));
+    return CreateFileAtomicallyWith(path, BytesWriter(path, bytes), mode);
+}
+
+Status ReplaceFileAtomicallyWith(const std::string& path, const TemporaryWriter& write) {
+    return WriteAtomically(path, write, Existing::Replace, 0666);
+}
+
+Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& write,
+                                unsigned mode) {
+    return WriteAtomically(path, write, Existing::Keep, static_cast<mode_t>(mode & 07777));
 }
 
 }  // namespace keppora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,18 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // into place only if no file of that name exists, even one made while it was being written;
 // then it fails with "文件已经存在：<path>" and nothing is replaced.
 Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
+
+// Fills the temporary file that is to take the target's place: `descriptor` is open for writing
+// on it, and `tempPath` names it for a writer that opens files by name. A failure is reported
+// as it is, and nothing is put in place.
+using TemporaryWriter = std::function<Status(int descriptor, const std::string& tempPath)>;
+
+// ReplaceFileAtomically and CreateFileAtomically for content that a writer puts into the
+// temporary file itself, with the same steps and guarantees. A writer that opened the file by
+// name must have written into the temporary made for it; any other file there fails the write.
+Status ReplaceFileAtomicallyWith(const std::string& path, const TemporaryWriter& write);
+Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& write,
+                                unsigned mode);
 
 // Test seam: makes the next atomic writes fail at a chosen step, as a full disk or a failing
 // device would, or stop after writing the temporary as a killed program would (Abandon).

@@ -57,4 +57,12 @@ std::string ExportedText(ExportKind kind, const Exported& written, const std::st
     return text;
 }
 
+std::string NotWholeNote(std::size_t notWhole) {
+    if (notWhole == 0) {
+        return {};
+    }
+    return "有 " + std::to_string(notWhole) +
+           " 位会员的积分不是整数，已按文字导出，求和时不会计入。";
+}
+
 }  // namespace keppora

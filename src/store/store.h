@@ -76,6 +76,7 @@ enum class ExportKind { Members, Ledger };
 struct Exported {
     std::size_t rows = 0;        // below the heading
     std::size_t unreadable = 0;  // ledger lines left out
+    std::size_t notWhole = 0;    // members whose 积分 is no whole number, written as text
 };
 
 class Store {

@@ -226,6 +226,40 @@ class CommandLineTest : public QObject {
             Read(ledger).constData());
         QCOMPARE(QFile::permissions(members) & (QFile::ReadGroup | QFile::ReadOther),
                  QFile::Permissions());
+        QCOMPARE(run.err, QStringLiteral("keppora：有 1 位会员的积分不是整数，已按文字导出，"
+                                         "求和时不会计入。\n"));
+    }
+
+    // A name ending in .xlsx makes a workbook; everything else about the export stays.
+    void exports_toXlsxNames_writeWorkbooks() {
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        QTemporaryDir out;
+        const QString members = out.filePath(QStringLiteral("会员.xlsx"));
+        const QString ledger = out.filePath(QStringLiteral("账目.XLSX"));
+        Write(ledger, "the shop's own sheet");
+        const QStringList arguments{QStringLiteral("--data-dir"),       shop.path(),
+                                    QStringLiteral("--export-members"), members,
+                                    QStringLiteral("--export-ledger"),  ledger};
+        const Run kept = Keppora(arguments, QStringLiteral(KEPPORA_BINARY), Display::None);
+        QCOMPARE(kept.exitCode, 1);
+        QVERIFY2(kept.err.contains(QStringLiteral("文件已经存在：") + ledger),
+                 qPrintable(kept.err));
+        QCOMPARE(Read(ledger), QByteArray("the shop's own sheet"));
+
+        const Run run = Keppora(arguments + QStringList{QStringLiteral("--force")},
+                                QStringLiteral(KEPPORA_BINARY), Display::None);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("已导出 2 位会员：%1\n已导出 2 行账目：%2\n"
+                                         "另有 1 行无法识别，没有导出。\n")
+                              .arg(members, ledger));
+        QVERIFY2(run.err.contains(QStringLiteral("有 1 位会员的积分不是整数")),
+                 qPrintable(run.err));
+        for (const QString& file : {members, ledger}) {
+            QVERIFY2(Read(file).startsWith("PK\x03\x04"), qPrintable(file));
+        }
+        QCOMPARE(QFile::permissions(members) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     void export_neverReplacesAFile_unlessForced_data() {

@@ -1,5 +1,5 @@
 // The 统计 window: Ctrl+T in the counter's window opens it with the figures and the chart, again
-// refreshes it, and 导出… writes the CSV files.
+// refreshes it, and 导出… writes the workbooks and the CSV files.
 
 #include <QAccessible>
 #include <QAction>
@@ -189,21 +189,32 @@ class ReportWindowTest : public QObject {
         QTest::addColumn<QString>("path");  // in the output folder; empty: the dialog was cancelled
         QTest::addColumn<QString>("told");  // how the message starts; empty: no message
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QByteArray>("heading");  // the file's first line
+        QTest::addColumn<QByteArray>("heading");  // how the file starts
+        QTest::addColumn<QString>("note");        // also in the message
         const int members = int(ExportKind::Members);
         const int ledger = int(ExportKind::Ledger);
+        const QString abc = QStringLiteral("有 1 位会员的积分不是整数");
+        const QByteArray zip("PK\x03\x04");
         QTest::newRow("members") << members << "会员.csv"
                                  << "已导出 3 位会员："
-                                 << "导出" << QByteArray("\xEF\xBB\xBF卡号,姓名,手机,积分\r\n");
+                                 << "导出" << QByteArray("\xEF\xBB\xBF卡号,姓名,手机,积分\r\n")
+                                 << abc;
+        QTest::newRow("members workbook") << members << "会员.xlsx"
+                                          << "已导出 3 位会员："
+                                          << "导出" << zip << abc;
         QTest::newRow("ledger") << ledger << "账目.csv"
                                 << "已导出 2 行账目："
-                                << "导出" << QByteArray("\xEF\xBB\xBF日期,时间,积分\r\n");
-        QTest::newRow("into a file, not a folder") << members << "vip.ini/会员.csv"
+                                << "导出" << QByteArray("\xEF\xBB\xBF日期,时间,积分\r\n")
+                                << QString();
+        QTest::newRow("ledger workbook") << ledger << "账目.xlsx"
+                                         << "已导出 2 行账目："
+                                         << "导出" << zip << QString();
+        QTest::newRow("into a file, not a folder") << members << "vip.ini/会员.xlsx"
                                                    << "无法导出：无法写入文件"
-                                                   << "错误" << QByteArray();
+                                                   << "错误" << QByteArray() << QString();
         QTest::newRow("cancelled") << ledger << ""
                                    << ""
-                                   << "" << QByteArray();
+                                   << "" << QByteArray() << QString();
     }
 
     void export_writesTheChosenFile() {
@@ -212,6 +223,7 @@ class ReportWindowTest : public QObject {
         QFETCH(QString, told);
         QFETCH(QString, title);
         QFETCH(QByteArray, heading);
+        QFETCH(QString, note);
         MessageRecorder messages;
         QTemporaryDir out;
         Write(out.filePath(QStringLiteral("vip.ini")), "a file", QIODevice::Truncate);
@@ -237,6 +249,9 @@ class ReportWindowTest : public QObject {
         if (!told.isEmpty()) {
             const QString text = QString::fromStdString(messages.calls()[0].text);
             QVERIFY2(text.startsWith(told), qPrintable(text));
+            QVERIFY2(
+                note.isEmpty() ? !text.contains(QStringLiteral("不是整数")) : text.contains(note),
+                qPrintable(text));
             QCOMPARE(QString::fromStdString(messages.calls()[0].title), title);
         }
         QFile written(chosen);

@@ -1,7 +1,6 @@
 #include "store/folder/csv_export.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/atomic_write.h"
 #include "platform/csv.h"
@@ -13,8 +12,6 @@
 
 namespace keppora {
 namespace {
-
-constexpr unsigned kOwnerOnly = 0600;
 
 std::string TwoDigits(int value) {
     char buffer[16];
@@ -30,25 +27,11 @@ std::string TimeCell(const DateTime& time) {
     return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
-// An export never goes into the data folder, where a name chosen by mistake (or a link) could
-// replace vip.ini, the ledger or a card's history with a spreadsheet.
-Status CheckExportTarget(const StorePaths& paths, const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, error), error);
-    const fs::path dataFolder = fs::weakly_canonical(paths.dataFolder, error);
-    if (!error && target.parent_path() == dataFolder) {
-        return Status::Fail("导出的文件不能放在数据文件夹里：" + paths.dataFolder);
-    }
-    return Status::Ok();
-}
-
 Status WriteExport(const std::string& path, std::string_view bytes, bool replace) {
-    std::error_code ignored;
-    if (replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    if (ExportReplacesFile(path, replace)) {
         return ReplaceFileAtomically(path, bytes);  // keeps the permissions the file has
     }
-    return WriteNewFile(path, bytes, kOwnerOnly);
+    return WriteNewFile(path, bytes, kExportFileMode);
 }
 
 }  // namespace
@@ -64,6 +47,7 @@ CsvContent MembersCsv(const MemberFile& members) {
             csv.Number(points.value);
         } else {
             csv.Text(DecodeGbk(member.points));
+            content.notWhole += member.points.empty() ? 0 : 1;
         }
         csv.EndRow();
         ++content.rows;
@@ -86,23 +70,12 @@ CsvContent LedgerCsv(std::string_view ledger) {
 
 Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
                              bool replace) {
-    if (Status target = CheckExportTarget(paths, path); !target.ok()) {
-        return target;
+    const Result<ExportSource> source = ReadExportSource(paths, kind, path);
+    if (!source.ok()) {
+        return source.status();
     }
-    CsvContent content;
-    if (kind == ExportKind::Members) {
-        const Result<MemberFile> members = ReadMemberFile(paths);
-        if (!members.ok()) {
-            return members.status();
-        }
-        content = MembersCsv(*members);
-    } else {
-        const Result<FileContent> ledger = ReadLedger(paths);
-        if (!ledger.ok()) {
-            return ledger.status();
-        }
-        content = LedgerCsv(ledger->bytes);
-    }
+    CsvContent content =
+        kind == ExportKind::Members ? MembersCsv(source->members) : LedgerCsv(source->ledger.bytes);
     if (Status written = WriteExport(path, content.bytes, replace); !written.ok()) {
         return written;
     }

@@ -4,7 +4,7 @@
 #include "platform/text.h"
 #include "store/card_number.h"
 #include "store/entries.h"
-#include "store/folder/csv_export.h"
+#include "store/folder/export_file.h"
 #include "store/folder/first_password.h"
 #include "store/folder/history_file.h"
 #include "store/folder/member_search.h"
@@ -194,11 +194,7 @@ Result<ShopReport> FolderStore::ReadReport(std::chrono::year_month_day today) {
 }
 
 Result<Exported> FolderStore::Export(ExportKind kind, const std::string& path, bool replace) {
-    const Result<CsvContent> written = ExportCsv(folder_.paths, kind, path, replace);
-    if (!written.ok()) {
-        return written.status();
-    }
-    return Exported{written->rows, written->unreadable};
+    return ExportFile(folder_.paths, kind, path, replace);
 }
 
 Result<bool> FolderStore::HasPassword() {

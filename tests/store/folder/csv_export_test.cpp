@@ -9,6 +9,8 @@
 
 #include "common/temp_folder.h"
 #include "platform/text.h"
+#include "store/folder/export_file.h"
+#include "store/report_text.h"
 
 namespace keppora {
 namespace {
@@ -62,6 +64,7 @@ TEST(MembersCsvTest, everyMember_asGoldenBytes) {
     const CsvContent csv = MembersCsv(MemberFile(FileContent{true, kMembers}));
     EXPECT_EQ(csv.bytes, kMembersCsv);
     EXPECT_EQ(csv.rows, 6u);
+    EXPECT_EQ(csv.notWhole, 1u);  // abc; no 积分 at all is none
 }
 
 TEST(LedgerCsvTest, everyLineThatReads_asGoldenBytes) {
@@ -96,8 +99,9 @@ TEST_F(ExportCsvTest, newFile_isWrittenForItsOwnerOnly) {
     EXPECT_EQ(ReadBytes(out_.File("会员.csv")), kMembersCsv);
     EXPECT_EQ(ReadBytes(out_.File("账目.csv")), kLedgerCsv);
     EXPECT_EQ(ModeOf(out_.File("会员.csv")), 0600);
-    EXPECT_EQ(ExportedText(ExportKind::Members, {members->rows, members->unreadable}, "/x/会员.csv"),
-              "已导出 6 位会员：/x/会员.csv");
+    EXPECT_EQ(
+        ExportedText(ExportKind::Members, {members->rows, members->unreadable}, "/x/会员.csv"),
+        "已导出 6 位会员：/x/会员.csv");
     EXPECT_EQ(ExportedText(ExportKind::Ledger, {ledger->rows, ledger->unreadable}, "/x/账目.csv"),
               "已导出 2 行账目：/x/账目.csv\n另有 1 行无法识别，没有导出。");
 }

@@ -1,0 +1,27 @@
+#include "store/folder/export_file.h"
+
+#include "platform/ascii.h"
+#include "store/folder/csv_export.h"
+#include "store/folder/xlsx_export.h"
+
+namespace keppora {
+
+bool IsXlsxName(std::string_view path) {
+    constexpr std::string_view kSuffix = ".xlsx";
+    return path.size() >= kSuffix.size() &&
+           EqualsIgnoringAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
+}
+
+Result<Exported> ExportFile(const StorePaths& paths, ExportKind kind, const std::string& path,
+                            bool replace) {
+    if (IsXlsxName(path)) {
+        return ExportXlsx(paths, kind, path, replace);
+    }
+    Result<CsvContent> written = ExportCsv(paths, kind, path, replace);
+    if (!written.ok()) {
+        return written.status();
+    }
+    return Exported(*written);
+}
+
+}  // namespace keppora
