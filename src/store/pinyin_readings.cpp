@@ -5,7 +5,8 @@
 namespace keppora {
 
 std::string_view PinyinReadings::operator[](std::size_t i) const {
-    return pinyin_table::kSyllables[syllables_[i]];
+    const std::uint16_t syllable = syllables_[i];
+    return {pinyin_table::kSyllables[syllable], pinyin_table::kSyllableLengths[syllable]};
 }
 
 PinyinReadings ReadingsOfGbk(unsigned char lead, unsigned char trail) {

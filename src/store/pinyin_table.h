@@ -18,6 +18,7 @@ inline constexpr std::size_t kCodeCount = (0xFE - kFirstLead + 1) * kTrailsPerLe
 // The syllables without tones, lower case, ü as v, in alphabetical order.
 extern const std::size_t kSyllableCount;
 extern const char kSyllables[][8];
+extern const std::uint8_t kSyllableLengths[];
 
 // Sets of syllables, each as its count followed by the syllables' numbers; kSets[0] is the
 // empty set.

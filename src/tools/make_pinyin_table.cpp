@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < syllables.size(); ++i) {
         out << (i % 10 == 0 ? "\n    " : " ") << '"' << syllables[i] << "\",";
     }
+    out << "\n};\nconst std::uint8_t kSyllableLengths[] = {";
+    for (std::size_t i = 0; i < syllables.size(); ++i) {
+        out << (i % 20 == 0 ? "\n    " : " ") << syllables[i].size() << ',';
+    }
     out << "\n};\n\nconst std::uint16_t kSets[] = {";
     for (std::size_t i = 0; i < sets.size(); ++i) {
         out << (i % 16 == 0 ? "\n    " : " ") << sets[i] << ',';

@@ -63,6 +63,34 @@ TEST(ListMembersTest, listsWhatALookUpShows_inFileOrder) {
                             }));
 }
 
+// Cards going up as numbers, as most shops' files have them, until one comes back; the item
+// lines in the shapes a file holds them: quoted, blanks around the value, a lone CR, no line
+// break at the end, an item given twice.
+TEST(ListMembersTest, cardsGoingUpThenOneAgain_andItemLinesOfEveryShape) {
+    const std::string file =
+        "[999999]\r\n\xC3\xDC\xC2\xEB=pw\r\n"
+        "[1]\r\n" +
+        kName + "=\"A\"\r\n" + kPhone +
+        "= 139 \r"
+        "[2]\n" +
+        kPoints + "=3\r\n" + kName +
+        "=x\r\n"
+        "[10]\r\n" +
+        kPoints + "=1\r\n" + kName + "=first\r\n" + kName +
+        "=second\r\n"
+        "[2]\r\n" +
+        kPoints +
+        "=9\r\n"
+        "[11]\r\n" +
+        kName + "=end";
+    EXPECT_EQ(Listed(file), (std::vector<Row>{
+                                {"1", "A", "139", ""},
+                                {"2", "x", "", "3"},
+                                {"10", "first", "", "1"},
+                                {"11", "end", "", ""},
+                            }));
+}
+
 TEST(ListMembersTest, emptyOrMissingFile_listsNobody) {
     EXPECT_TRUE(Listed("").empty());
     EXPECT_TRUE(ListMembers(MemberFile()).empty());
