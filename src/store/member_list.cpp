@@ -95,29 +95,45 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     const std::uint32_t phone = Word(EncodeGbk(kPhoneKey).bytes);
     const std::uint32_t points = Word(EncodeGbk(kPointsKey).bytes);
 
-    // Every section in file order, with the first of each item; which items the section being
-    // walked has shown so far.
+    // Every section in file order but the administrator's, with the first of each item; which
+    // items the section being walked has shown so far. The administrator's sections are never
+    // listed, and a section of the same name is the administrator's too, so they are left out
+    // at once rather than moved over later.
     std::vector<MemberEntry> sections;
     sections.reserve(file.bytes().size() / kBytesPerMember);
+    bool inAdminSection = false;
     bool hasName = false;
     bool hasPhone = false;
     bool hasPoints = false;
+    // How many sections have neither a name nor points, and so are no member.
+    std::size_t notEnrolled = 0;
+    const auto countIfNotEnrolled = [&] {
+        if (!inAdminSection && !sections.empty() && sections.back().name.empty() &&
+            sections.back().points.empty()) {
+            ++notEnrolled;
+        }
+    };
     // Whether the cards so far are numbers going up, as a shop usually hands them out: then no
     // card can repeat an earlier one. Checked while each card's bytes are at hand; going back
     // to them after the walk costs about as much as the walk.
     bool numbersGoingUp = true;
     const auto section = [&](std::string_view card) {
+        countIfNotEnrolled();
+        hasName = hasPhone = hasPoints = false;
+        inAdminSection = card.size() == kAdminSection.size() && SameIniName(card, kAdminSection);
+        if (inAdminSection) {
+            return;
+        }
         if (numbersGoingUp) {
             numbersGoingUp =
                 IsNumberAfter(card, sections.empty() ? std::string_view() : sections.back().card);
         }
         sections.push_back({card, {}, {}, {}});
-        hasName = hasPhone = hasPoints = false;
     };
     // Keys come trimmed, and a name of two-byte characters only, as these three are, is the
     // same name exactly when it has the same bytes: no letter in it to fold.
     const auto item = [&](std::string_view key, std::string_view value) {
-        if (key.size() != sizeof name) {
+        if (inAdminSection || key.size() != sizeof name) {
             return;
         }
         const std::uint32_t word = Word(key);
@@ -134,6 +150,10 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
         }
     };
     WalkMemberLines(file.bytes(), {name, phone, points}, section, item);
+    countIfNotEnrolled();
+    if (numbersGoingUp && notEnrolled == 0) {
+        return sections;  // every section is a member, each card once: the usual file
+    }
 
     // The reader never reaches a section whose card came before.
     std::vector<bool> repeated;
@@ -145,14 +165,11 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
         }
         repeated = RepeatedIniNames(cards);
     }
-
     std::size_t kept = 0;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const MemberEntry& entry = sections[i];
-        const bool admin =
-            entry.card.size() == kAdminSection.size() && SameIniName(entry.card, kAdminSection);
         const bool repeatedCard = !numbersGoingUp && repeated[i];
-        if (!repeatedCard && (!entry.name.empty() || !entry.points.empty()) && !admin) {
+        if (!repeatedCard && (!entry.name.empty() || !entry.points.empty())) {
             sections[kept++] = entry;
         }
     }

@@ -91,6 +91,19 @@ TEST(ListMembersTest, cardsGoingUpThenOneAgain_andItemLinesOfEveryShape) {
                             }));
 }
 
+// Cards going up all through: the administrator's sections, wherever they are, and a card
+// without name or points are still left out.
+TEST(ListMembersTest, cardsGoingUpAllThrough_onlyMembersListed) {
+    const std::string admin = "[999999]\r\n\xC3\xDC\xC2\xEB=pw\r\n" + kName + "=boss\r\n";
+    const std::string one = "[1]\r\n" + kName + "=a\r\n";
+    const std::string three = "[3]\r\n" + kPhone + "=138\r\n";
+    const std::string five = "[5]\r\n" + kPoints + "=2\r\n";
+    const std::vector<Row> members = {{"1", "a", "", ""}, {"5", "", "", "2"}};
+    EXPECT_EQ(Listed(admin + one + five), members);
+    EXPECT_EQ(Listed(one + admin + five), members);
+    EXPECT_EQ(Listed(admin + one + three + five + admin), members);
+}
+
 TEST(ListMembersTest, emptyOrMissingFile_listsNobody) {
     EXPECT_TRUE(Listed("").empty());
     EXPECT_TRUE(ListMembers(MemberFile()).empty());
