@@ -84,14 +84,23 @@ void FindMembersBench(benchmark::State& state, std::string_view typed) {
 
 // The keystrokes: the empty box lists everyone; one digit matches most members; a phone's last
 // four digits and part of a card number match a few; a surname matches a tenth, a full name
-// fewer; no GBK name may match a letter by its second byte.
+// fewer; no GBK name may match a letter by its second byte. In pinyin, one initial matches many
+// names, three initials a full name; whole syllables and initials mixed match a few.
 struct Keystroke {
     const char* label;
     std::string_view typed;
 };
 constexpr Keystroke kKeystrokes[] = {
-    {"empty", ""},     {"one_digit", "5"},      {"phone_tail", "6789"}, {"card_part", "88899"},
-    {"surname", "王"}, {"full_name", "王秀英"}, {"letter", "a"},
+    {"empty", ""},
+    {"one_digit", "5"},
+    {"phone_tail", "6789"},
+    {"card_part", "88899"},
+    {"surname", "王"},
+    {"full_name", "王秀英"},
+    {"letter", "a"},
+    {"pinyin_initial", "w"},
+    {"pinyin_initials", "wxy"},
+    {"pinyin_syllables", "zhangxiuy"},
 };
 
 const bool kKeystrokesRegistered = [] {

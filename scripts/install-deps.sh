@@ -14,6 +14,8 @@ packages=(
     qt6-translations-l10n                # Qt's own texts in Chinese (确定 on message boxes)
     fonts-noto-cjk                       # Chinese characters on screen
     libxlsxwriter-dev pkgconf            # the .xlsx exports; pkg-config finds the library
+    unicode-data bzip2                   # the Unihan readings (bzip2-compressed) the build makes
+                                         # the pinyin table of 查找会员 from
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(

@@ -17,7 +17,8 @@ class FindMemberDialog;
 namespace keppora::app {
 
 // 查找会员: finding a member without the card. The list shows the members whose name, phone or
-// card number holds what is typed, by card number. Enter, in the box or the list, or a
+// card number holds what is typed, or whose name it spells in pinyin (zs for 张三), by card
+// number. Enter, in the box or the list, or a
 // double-click on a row chooses that member and closes the dialog as accepted; Escape and every
 // other way out reject it, choosing nobody.
 class FindMemberDialog final : public QDialog {

@@ -62,8 +62,17 @@ std::size_t NameHash(std::string_view name) {
 // A shop's file usually lists its cards so, the administrator's first, the others as they were
 // enrolled, and this needs no table.
 bool AscendingAsTheyAre(std::span<const std::string_view> names) {
+    // Byte by byte: card numbers are a few bytes that share their first ones, too short for a
+    // call to memcmp to pay.
     const auto before = [](std::string_view a, std::string_view b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
+        if (a.size() != b.size()) {
+            return a.size() < b.size();
+        }
+        std::size_t i = 0;
+        while (i < a.size() && a[i] == b[i]) {
+            ++i;
+        }
+        return i < a.size() && static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view name = names[i];

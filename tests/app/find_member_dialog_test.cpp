@@ -82,6 +82,9 @@ class FindMemberDialogTest : public QObject {
         QTest::newRow("a name, as an input method commits it")
             << "李" << QStringList{"8880456"} << "";
         QTest::newRow("part of a card number") << "0007" << QStringList{"8880007"} << "";
+        QTest::newRow("a name's pinyin initials") << "zs" << QStringList{"8880123"} << "";
+        QTest::newRow("in capitals, or with a whole syllable")
+            << "LiS" << QStringList{"8880456"} << "";
         QTest::newRow("the password is no member")
             << "pw" << QStringList{} << "没有找到符合的会员。";
     }
@@ -108,6 +111,18 @@ class FindMemberDialogTest : public QObject {
         QCOMPARE(cards.back(), QStringLiteral("200"));
         QCOMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(),
                  QStringLiteral("另有 50 位会员也符合，请再多输入几个字。"));
+    }
+
+    void foundByLettersAndByPinyin_listedOnce() {
+        // Lily李 holds "li" in its letters and by pinyin; 李四 by pinyin, Lin by its letters.
+        const QString members = QStringLiteral(
+            "[3]\r\n姓名=Lily李\r\n积分=1\r\n[1]\r\n姓名=李四\r\n积分=1\r\n"
+            "[2]\r\n姓名=Lin\r\n积分=1\r\n[4]\r\n姓名=张三\r\n积分=1\r\n");
+        FindMemberDialog dialog(SearchOver(Gbk(members)), nullptr);
+        Commit(*Find(dialog, role::kMemberSearchBox), QStringLiteral("li"));
+
+        QCOMPARE(ListedCards(dialog), (QStringList{"1", "2", "3"}));
+        QCOMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(), QString());
     }
 
     void keys_data() {

@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "store/folder/gbk_pattern.h"
+#include "store/pinyin_pattern.h"
 
 namespace keppora {
 namespace {
@@ -79,15 +80,17 @@ MemberSearch::MemberSearch(MemberFile file)
 
 MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) const {
     MemberMatches matches;
-    const GbkEncoding encoded = EncodeGbk(TrimTypedBlanks(typed));
+    const std::string_view trimmed = TrimTypedBlanks(typed);
+    const GbkEncoding encoded = EncodeGbk(trimmed);
     if (!encoded.ok()) {
         return matches;  // no member file holds a character GBK lacks
     }
     const GbkPattern pattern(encoded.bytes);
+    const PinyinPattern pinyin(trimmed);
     std::vector<const MemberEntry*> found;
     for (const MemberEntry& member : members_) {
         if (pattern.FoundIn(member.card) || pattern.FoundIn(member.name) ||
-            pattern.FoundIn(member.phone)) {
+            pattern.FoundIn(member.phone) || pinyin.FoundIn(member.name)) {
             found.push_back(&member);
         }
     }

@@ -27,7 +27,9 @@ class MemberSearch final : public MemberFinder {
     // The members whose name, phone or card number contains the typed text, blanks around it
     // left off; every member for no text. Matched character by character on the GBK bytes, so
     // a character's second byte never matches a letter and a character never matches across
-    // two; ASCII letters regardless of case. Text GBK cannot hold matches nobody.
+    // two; ASCII letters regardless of case. Letters alone also find names by pinyin, as
+    // PinyinPattern matches them. Each member is listed once, however it matched. Text GBK
+    // cannot hold matches nobody.
     MemberMatches Find(std::string_view typed, std::size_t limit) const override;
 
   private:

@@ -63,6 +63,47 @@ TEST(ListMembersTest, listsWhatALookUpShows_inFileOrder) {
                             }));
 }
 
+// Cards going up as numbers, as most shops' files have them, until one comes back; the item
+// lines in the shapes a file holds them: quoted, blanks around the value, a lone CR, no line
+// break at the end, an item given twice.
+TEST(ListMembersTest, cardsGoingUpThenOneAgain_andItemLinesOfEveryShape) {
+    const std::string file =
+        "[999999]\r\n\xC3\xDC\xC2\xEB=pw\r\n"
+        "[1]\r\n" +
+        kName + "=\"A\"\r\n" + kPhone +
+        "= 139 \r"
+        "[2]\n" +
+        kPoints + "=3\r\n" + kName +
+        "=x\r\n"
+        "[10]\r\n" +
+        kPoints + "=1\r\n" + kName + "=first\r\n" + kName +
+        "=second\r\n"
+        "[2]\r\n" +
+        kPoints +
+        "=9\r\n"
+        "[11]\r\n" +
+        kName + "=end";
+    EXPECT_EQ(Listed(file), (std::vector<Row>{
+                                {"1", "A", "139", ""},
+                                {"2", "x", "", "3"},
+                                {"10", "first", "", "1"},
+                                {"11", "end", "", ""},
+                            }));
+}
+
+// Cards going up all through: the administrator's sections, wherever they are, and a card
+// without name or points are still left out.
+TEST(ListMembersTest, cardsGoingUpAllThrough_onlyMembersListed) {
+    const std::string admin = "[999999]\r\n\xC3\xDC\xC2\xEB=pw\r\n" + kName + "=boss\r\n";
+    const std::string one = "[1]\r\n" + kName + "=a\r\n";
+    const std::string three = "[3]\r\n" + kPhone + "=138\r\n";
+    const std::string five = "[5]\r\n" + kPoints + "=2\r\n";
+    const std::vector<Row> members = {{"1", "a", "", ""}, {"5", "", "", "2"}};
+    EXPECT_EQ(Listed(admin + one + five), members);
+    EXPECT_EQ(Listed(one + admin + five), members);
+    EXPECT_EQ(Listed(admin + one + three + five + admin), members);
+}
+
 TEST(ListMembersTest, emptyOrMissingFile_listsNobody) {
     EXPECT_TRUE(Listed("").empty());
     EXPECT_TRUE(ListMembers(MemberFile()).empty());

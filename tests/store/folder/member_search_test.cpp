@@ -33,7 +33,8 @@ std::vector<std::string> CardsFound(const MemberSearch& search, std::string_view
 // A shop's file with the cases that matter: 黃 (FC 53) and 華 (C8 41) end in the bytes of 'S' and
 // 'A'; 湃 (C5 C8) is the middle two bytes of 张三 (D5 C5 C8 FD); 0xFF and a lead byte before a
 // digit are no GBK; the administrator's section has a name and the password 8888; 8880006 has
-// neither name nor points; a second section 8880001 is never read.
+// neither name nor points; a second section 8880001 is never read. Lily李 holds "li" twice:
+// in its letters and by pinyin.
 const std::string kMembers = Gbk("[999999]\r\n密码=8888\r\n姓名=管理员\r\n"
                                  "[8880001]\r\n姓名=张三\r\n手机=13912345678\r\n积分=100\r\n"
                                  "[8880002]\r\n姓名=李四\r\n手机=13800001111\r\n积分=20\r\n"
@@ -44,6 +45,7 @@ const std::string kMembers = Gbk("[999999]\r\n密码=8888\r\n姓名=管理员\r\
                                  "[8880005]\r\n积分=0\r\n"
                                  "[8880006]\r\n手机=13500003333\r\n"
                                  "[8880010]\r\n姓名=Tom Lee\r\n手机=13600004444\r\n积分=1\r\n"
+                                 "[8880011]\r\n姓名=Lily李\r\n积分=2\r\n"
                                  "[8880001]\r\n姓名=赵六\r\n手机=13999999999\r\n");
 
 struct MatchCase {
@@ -62,7 +64,9 @@ TEST(MemberSearchTest, findsByNamePhoneOrCardPart_characterByCharacter) {
         {"digits in several phones", "0000", {"8880002", "8880003", "8880010"}},
         {"part of a card number", "0003", {"8880003"}},
         {"a whole card number", "8880005", {"8880005"}},
-        {"a GBK second byte is no capital letter", "S", nobody},
+        {"a GBK second byte is no capital letter, 三 and 四 start with s",
+         "S",
+         {"8880001", "8880002"}},
         {"nor a small one", "a", nobody},
         {"a character across two is none", "湃", nobody},
         {"the characters themselves are found", "華", {"8880003"}},
@@ -76,10 +80,19 @@ TEST(MemberSearchTest, findsByNamePhoneOrCardPart_characterByCharacter) {
         {"nor its password", "8888", nobody},
         {"a section without name or points is no member", "3333", nobody},
         {"a later section of the same card is never read", "赵六", nobody},
+        {"pinyin initials", "zs", {"8880001"}},
+        {"pinyin in capitals", "ZS", {"8880001"}},
+        {"whole syllables and initials", "zhangs", {"8880001"}},
+        {"pinyin of characters outside GB2312", "hh", {"8880003"}},
+        {"pinyin past a byte that is no GBK", "w", {"8880004"}},
+        {"but not across it", "ww", nobody},
+        {"found by letters and by pinyin, listed once", "li", {"8880002", "8880011"}},
+        {"pinyin mixed with letters", "lilyl", {"8880011"}},
+        {"letters with a blank are no pinyin", "z s", nobody},
         {"text GBK cannot hold matches nobody", "张😀", nobody},
         {"everybody for no text, by card",
          "",
-         {"8880001", "8880002", "8880003", "8880004", "8880005", "8880010"}},
+         {"8880001", "8880002", "8880003", "8880004", "8880005", "8880010", "8880011"}},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.name);
