@@ -16,11 +16,13 @@ packages=(
     libxlsxwriter-dev pkgconf            # the .xlsx exports; pkg-config finds the library
     unicode-data bzip2                   # the Unihan readings (bzip2-compressed) the build makes
                                          # the pinyin table of 查找会员 from
+    libpq-dev                            # libpq, the client of the PostgreSQL store
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         libgtest-dev libbenchmark-dev    # logic tests and benchmarks (Qt Test comes with Qt)
         unzip                            # the tests read the written workbooks back
+        postgresql postgresql-contrib    # a throwaway server for the database store's tests
     )
 fi
 bash scripts/install-missing.sh "${packages[@]}"

@@ -1,0 +1,184 @@
+#include "store/postgres/pg_connection.h"
+
+#include <array>
+#include <string_view>
+
+namespace keppora::pg {
+namespace {
+
+// Serialisation failures and deadlocks say nothing about the change: it is run again. A
+// unique key taken by a change that committed meanwhile is too, so it is then found as done.
+constexpr std::array kRunAgain = {std::string_view("40001"), std::string_view("40P01"),
+                                  std::string_view("23505")};
+constexpr int kAttempts = 5;
+
+bool RunAgain(std::string_view sqlState) {
+    for (std::string_view state : kRunAgain) {
+        if (state == sqlState) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ConninfoDeleter {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
+}  // namespace
+
+std::string Trimmed(std::string_view message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.remove_suffix(1);
+    }
+    return std::string(message);
+}
+
+std::optional<std::string> Rows::Value(int row, int column) const {
+    if (PQgetisnull(result_.get(), row, column)) {
+        return std::nullopt;
+    }
+    return std::string(PQgetvalue(result_.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+}
+
+Status Connection::Connect() {
+    if (connection_ && PQstatus(connection_.get()) == CONNECTION_OK) {
+        return Status::Ok();
+    }
+    if (connection_) {
+        PQreset(connection_.get());
+    } else {
+        connection_.reset(PQconnectdb(conninfo_.c_str()));
+    }
+    if (!connection_) {
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + "内存不足");
+    }
+    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+        const std::string why = Trimmed(PQerrorMessage(connection_.get()));
+        connection_.reset();  // a string that never connected is parsed afresh next time
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + why);
+    }
+    return Status::Ok();
+}
+
+Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
+    if (Status connected = Connect(); !connected.ok()) {
+        return {Outcome::Unreachable, std::nullopt, {}, connected.reason()};
+    }
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const std::optional<std::string>& parameter : parameters) {
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+    }
+    PGconn* connection = connection_.get();
+    const std::string statement(sql);
+    if (!PQsendQueryParams(connection, statement.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+        // Nothing reached the server: a broken connection is made again for the next try.
+        return {Outcome::Unreachable,
+                std::nullopt,
+                {},
+                std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
+    }
+    if (afterSend_) {
+        afterSend_(connection);
+    }
+    std::unique_ptr<PGresult, ResultDeleter> last;
+    while (PGresult* result = PQgetResult(connection)) {
+        last.reset(result);
+    }
+    const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+        return {Outcome::Done, Rows(last.release()), {}, {}};
+    }
+    if (PQstatus(connection) != CONNECTION_OK) {
+        return {Outcome::Lost,
+                std::nullopt,
+                {},
+                std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
+    }
+    const char* state = last ? PQresultErrorField(last.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* message = last ? PQresultErrorField(last.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    return {Outcome::Refused, std::nullopt, state ? state : "",
+            Trimmed(message ? message : PQerrorMessage(connection))};
+}
+
+Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
+    Answer answer;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        answer = RunOnce(sql, parameters);
+        const bool again = (answer.outcome == Outcome::Refused && RunAgain(answer.sqlState)) ||
+                           // a connection the server closed while idle is only found at the
+                           // send; it is made again once at once
+                           (answer.outcome == Outcome::Unreachable && attempt == 0 && connection_ &&
+                            PQstatus(connection_.get()) != CONNECTION_OK);
+        if (!again) {
+            break;
+        }
+    }
+    return answer;
+}
+
+Result<Rows> Connection::Query(std::string_view sql, const Parameters& parameters) {
+    Answer answer = Run(sql, parameters);
+    switch (answer.outcome) {
+        case Outcome::Done:
+            return std::move(*answer.rows);
+        case Outcome::Lost:
+        case Outcome::Unreachable:
+            return Status::Fail(Failure::Unavailable, answer.reason);
+        case Outcome::Refused:
+            break;
+    }
+    return Status::Fail("数据库出错：" + answer.reason);
+}
+
+Status Connection::RunScript(const std::string& script) {
+    if (Status connected = Connect(); !connected.ok()) {
+        return connected;
+    }
+    std::unique_ptr<PGresult, ResultDeleter> result(PQexec(connection_.get(), script.c_str()));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return Status::Ok();
+    }
+    const std::string why = Trimmed(PQerrorMessage(connection_.get()));
+    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + why);
+    }
+    std::unique_ptr<PGresult, ResultDeleter> rollback(PQexec(connection_.get(), "ROLLBACK"));
+    return Status::Fail(why);
+}
+
+std::string Connection::Describe() const {
+    char* error = nullptr;
+    std::unique_ptr<PQconninfoOption, ConninfoDeleter> options(
+        PQconninfoParse(conninfo_.c_str(), &error));
+    if (!options) {
+        PQfreemem(error);
+        return "数据库";
+    }
+    std::string host;
+    std::string database;
+    std::string service;
+    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+        const std::string_view keyword = option->keyword;
+        const std::string value = option->val ? option->val : "";
+        if (keyword == "host" || (keyword == "hostaddr" && host.empty())) {
+            host = value;
+        } else if (keyword == "dbname") {
+            database = value;
+        } else if (keyword == "service") {
+            service = value;
+        }
+    }
+    std::string text = "数据库 ";
+    text += database.empty() ? (service.empty() ? "（默认）" : "服务 " + service) : database;
+    if (!host.empty()) {
+        text += "，服务器 " + host;
+    }
+    return text;
+}
+
+}  // namespace keppora::pg

@@ -1,0 +1,99 @@
+#pragma once
+
+// A connection to the database through libpq, with parameters only: no text is ever pasted
+// into a statement. A connection that broke is made again at the next statement.
+
+#include <libpq-fe.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace keppora::pg {
+
+// What the cashier is told, before the reason, when the server cannot be reached.
+inline constexpr std::string_view kCannotConnect = "无法连接数据库：";
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+struct ConnectionDeleter {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+
+// A statement's rows. Values are text; a NULL reads as nothing.
+class Rows {
+  public:
+    explicit Rows(PGresult* result) : result_(result) {}
+
+    int count() const { return PQntuples(result_.get()); }
+    std::optional<std::string> Value(int row, int column) const;
+    // The value, or empty text for NULL.
+    std::string Text(int row, int column) const { return Value(row, column).value_or(""); }
+
+  private:
+    std::unique_ptr<PGresult, ResultDeleter> result_;
+};
+
+// How a statement ended, when it did not give rows.
+enum class Outcome {
+    Done,
+    Lost,         // the connection broke after the statement was sent: it may have committed
+    Refused,      // the server answered with an error: nothing was changed
+    Unreachable,  // the server could not be reached: nothing was sent
+};
+
+struct Answer {
+    Outcome outcome = Outcome::Done;
+    std::optional<Rows> rows;  // when Done
+    std::string sqlState;      // when Refused
+    std::string reason;        // for people, when not Done
+};
+
+// The statement's parameters: text, or NULL.
+using Parameters = std::vector<std::optional<std::string>>;
+
+class Connection {
+  public:
+    // Connects at the first statement, not here: a counter opens while the server is away.
+    explicit Connection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+
+    // Runs one statement in its own transaction. A serialisation failure or a deadlock is run
+    // again, a bounded number of times; a connection found broken before sending is made again.
+    Answer Run(std::string_view sql, const Parameters& parameters = {});
+
+    // Runs the statement, failing with Failure::Unavailable when the server cannot be reached
+    // and Failure::Failed with the server's message otherwise.
+    [[nodiscard]] Result<Rows> Query(std::string_view sql, const Parameters& parameters = {});
+
+    // Runs a script of the program's own statements, with no parameters (a migration); a
+    // failure leaves no transaction open.
+    [[nodiscard]] Status RunScript(const std::string& script);
+
+    // Called after a statement was sent and before its answer is read: lets a test cut the
+    // connection at exactly that moment.
+    void SetAfterSend(std::function<void(PGconn*)> hook) { afterSend_ = std::move(hook); }
+
+    // The server's host (or socket folder) and database name, never a password.
+    std::string Describe() const;
+
+    // Connects now if need be; the reason, when it cannot.
+    [[nodiscard]] Status Connect();
+
+  private:
+    Answer RunOnce(std::string_view sql, const Parameters& parameters);
+
+    std::string conninfo_;
+    std::unique_ptr<PGconn, ConnectionDeleter> connection_;
+    std::function<void(PGconn*)> afterSend_;
+};
+
+// A reason from libpq without its trailing line break.
+std::string Trimmed(std::string_view message);
+
+}  // namespace keppora::pg

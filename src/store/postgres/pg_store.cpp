@@ -1,0 +1,342 @@
+#include "store/postgres/pg_store.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/change_key.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "store/card_number.h"
+#include "store/entries.h"
+#include "store/folder/ledger_lines.h"
+#include "store/folder/member_search.h"
+#include "store/folder/report_reading.h"
+#include "store/postgres/member_rows.h"
+#include "store/postgres/pg_schema.h"
+
+namespace keppora {
+namespace {
+
+// The same words as from a data folder: the counter tells the cashier in its own.
+constexpr std::string_view kTotalChanged = "这张卡的积分已经变过";
+constexpr std::string_view kTaken = "这张卡已经是会员了";
+
+// How long a change whose answer was lost waits for the server to answer again.
+constexpr int kSettleAttempts = 5;
+constexpr std::chrono::milliseconds kSettlePause{300};
+
+Status Usable(std::string_view card) {
+    if (Status usable = CheckCardNumber(card); !usable.ok()) {
+        return Status::Fail(Failure::Refused, usable.reason());
+    }
+    return Status::Ok();
+}
+
+// Only what a data folder could hold is stored, so the database can always be written out as
+// one.
+Status Storable(std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
+            return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
+        }
+    }
+    return Status::Ok();
+}
+
+std::string PlainPoints(std::int32_t points) {
+    return ToText(static_cast<double>(points));
+}
+
+std::string KeyOf(const std::string& key) {
+    return key.empty() ? NewChangeKey() : key;
+}
+
+std::string DayText(const DateTime& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
+    return text;
+}
+
+std::string DayText(std::chrono::year_month_day day) {
+    return DayText(DateTime{static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
+                            static_cast<int>(unsigned(day.day())), 0, 0, 0});
+}
+
+}  // namespace
+
+PgStore::PgStore(std::string conninfo) : connection_(std::move(conninfo)) {}
+
+Status PgStore::CreateSchema() {
+    return pg::CreateSchema(connection_);
+}
+
+Status PgStore::Ready() {
+    if (schemaReady_) {
+        return Status::Ok();
+    }
+    if (Status upgraded = pg::UpgradeSchema(connection_); !upgraded.ok()) {
+        return upgraded;
+    }
+    schemaReady_ = true;
+    return Status::Ok();
+}
+
+Result<pg::Rows> PgStore::Query(std::string_view sql, const pg::Parameters& parameters) {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    return connection_.Query(sql, parameters);
+}
+
+std::string PgStore::Describe() const {
+    return connection_.Describe();
+}
+
+Status PgStore::Recover() {
+    // A transaction the server did not commit left nothing behind; nothing to finish here. The
+    // schema is checked now, so a database that cannot be used is said at start.
+    return Ready();
+}
+
+Result<CardRecord> PgStore::LookUp(std::string_view card) {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    if (Status usable = Usable(card); !usable.ok()) {
+        return usable;
+    }
+    const Result<pg::Rows> rows = Query("SELECT * FROM keppora_look_up($1, $2)",
+                                        {std::string(card), std::string(kPlaceholderRemark)});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    CardRecord record;
+    record.member = {rows->Text(0, 0), rows->Text(0, 1), rows->Text(0, 2)};
+    record.history = rows->Text(0, 3);
+    return record;
+}
+
+Result<std::string> PgStore::ReadHistory(std::string_view card) {
+    if (!CheckCardNumber(card).ok()) {
+        return std::string();
+    }
+    const Result<pg::Rows> rows = Query(
+        "SELECT coalesce(string_agg(piece, '' ORDER BY position), '') FROM keppora_history "
+        "WHERE card = $1",
+        {std::string(card)});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    return rows->Text(0, 0);
+}
+
+Result<Saved> PgStore::ChangePoints(const PointsChange& change) {
+    if (Status usable = Usable(change.card); !usable.ok()) {
+        return usable;
+    }
+    if (Status storable = Storable({change.historyLine, change.ledgerLine.value_or("")});
+        !storable.ok()) {
+        return storable;
+    }
+    std::optional<std::string> ledgerPoints;
+    std::optional<std::string> ledgerDay;
+    if (change.ledgerLine) {
+        // Read back as the report reads a ledger line; a line that does not read is kept all
+        // the same, and counted as such.
+        if (const auto line = ParseLedgerLine(EncodeGbk(*change.ledgerLine).bytes)) {
+            ledgerPoints = std::to_string(line->points);
+            ledgerDay = DayText(line->time);
+        }
+    }
+    return RunChange("SELECT * FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7, $8)",
+                     {change.key, change.card, change.totalSeen, change.newTotal,
+                      change.historyLine, change.ledgerLine, ledgerPoints, ledgerDay},
+                     change.key);
+}
+
+Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& parameters,
+                                 const std::string& key) {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    pg::Answer answer = connection_.Run(sql, parameters);
+    switch (answer.outcome) {
+        case pg::Outcome::Unreachable:
+            return Status::Fail(Failure::Unavailable, answer.reason);
+        case pg::Outcome::Refused:
+            return Status::Fail(Failure::NotSaved, "数据库出错：" + answer.reason);
+        case pg::Outcome::Lost:
+            return Settle(key, answer.reason);
+        case pg::Outcome::Done:
+            break;
+    }
+    const std::string said = answer.rows->Text(0, 0);
+    if (said == "changed") {
+        return Status::Fail(Failure::ChangedSince, std::string(kTotalChanged));
+    }
+    if (said == "taken") {
+        return Status::Fail(Failure::Taken, std::string(kTaken));
+    }
+    Saved saved;
+    saved.total = answer.rows->Text(0, 1);
+    return saved;
+}
+
+Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
+    for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(kSettlePause);
+        }
+        const Result<pg::Rows> stored =
+            connection_.Query("SELECT keppora_stored_change($1)", {key});
+        if (!stored.ok()) {
+            continue;
+        }
+        if (const std::optional<std::string> total = stored->Value(0, 0)) {
+            Saved saved;
+            saved.total = *total;
+            return saved;
+        }
+        return Status::Fail(Failure::NotSaved,
+                            "和数据库的连接断了，这次操作没有保存（" + why + "）");
+    }
+    return Status::Fail("和数据库的连接断了，不知道这次操作是否已经保存（" + why +
+                        "）。请重新查询这张卡，看清积分后再操作。");
+}
+
+Result<Saved> PgStore::AddPoints(const PointsEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
+                         AddPointsEntry(entry.points, stamp), LedgerEntry(entry.points, stamp)});
+}
+
+Result<Saved> PgStore::RedeemPoints(const PointsEntry& entry) {
+    if (Status storable = Storable({entry.item}); !storable.ok()) {
+        return storable;
+    }
+    const std::string stamp = TimeStamp(entry.time);
+    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
+                         RedemptionEntry(entry.points, entry.item, stamp), std::nullopt});
+}
+
+Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    const std::string points = PlainPoints(entry.points);
+    PointsChange change{KeyOf(entry.key),  entry.card, entry.totalAfter,
+                        entry.totalBefore, {},         std::nullopt};
+    if (entry.kind == EntryKind::Addition) {
+        change.historyLine = TakenBackAdditionEntry(points, stamp);
+        change.ledgerLine = LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp);
+    } else {
+        change.historyLine = TakenBackRedemptionEntry(points, stamp);
+    }
+    return ChangePoints(change);
+}
+
+Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
+    if (Status usable = Usable(enrolment.card); !usable.ok()) {
+        return usable;
+    }
+    if (Status storable =
+            Storable({enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+        !storable.ok()) {
+        return storable;
+    }
+    const std::string key = KeyOf(enrolment.key);
+    return RunChange("SELECT * FROM keppora_enrol($1, $2, $3, $4, $5, $6, $7)",
+                     {key, enrolment.card, enrolment.name, enrolment.phone, enrolment.openingPoints,
+                      enrolment.remark + EnrolmentEntry(enrolment.openingPoints),
+                      std::string(kPlaceholderRemark)},
+                     key);
+}
+
+Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    if (!members.ok()) {
+        return members.status();
+    }
+    return std::unique_ptr<MemberFinder>(
+        std::make_unique<MemberSearch>(std::move(members).value()));
+}
+
+Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    const Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    if (!members.ok()) {
+        return members.status();
+    }
+    const std::chrono::sys_days last(today);
+    const std::chrono::sys_days first = last - std::chrono::days(kReportDays - 1);
+    // The ledger is summed on the server: only the counts and the days' sums come back.
+    const Result<pg::Rows> ledger = connection_.Query(
+        "SELECT NULL::date, count(points), count(*) - count(points) FROM keppora_ledger "
+        "UNION ALL "
+        "SELECT day, sum(points), 0 FROM keppora_ledger WHERE day BETWEEN $1 AND $2 GROUP BY day "
+        "ORDER BY 1 NULLS FIRST",
+        {DayText(std::chrono::year_month_day(first)), DayText(today)});
+    if (!ledger.ok()) {
+        return ledger.status();
+    }
+    ShopReport report = MakeShopReport(*members, FileContent{true, {}}, today);
+    report.ledgerEntries = static_cast<std::size_t>(ToInteger(ledger->Text(0, 1)).value);
+    report.unreadableLines = static_cast<std::size_t>(ToInteger(ledger->Text(0, 2)).value);
+    for (int row = 1; row < ledger->count(); ++row) {
+        const std::string day = ledger->Text(row, 0);  // YYYY-MM-DD
+        const std::chrono::year_month_day date(
+            std::chrono::year(std::stoi(day.substr(0, 4))),
+            std::chrono::month(static_cast<unsigned>(std::stoi(day.substr(5, 2)))),
+            std::chrono::day(static_cast<unsigned>(std::stoi(day.substr(8, 2)))));
+        const auto index = (std::chrono::sys_days(date) - first).count();
+        report.days[static_cast<std::size_t>(index)].points = std::stoll(ledger->Text(row, 1));
+    }
+    return report;
+}
+
+Result<Exported> PgStore::Export(ExportKind, const std::string&, bool) {
+    return Status::Fail("数据库的导出请用 --export-folder");
+}
+
+Result<bool> PgStore::HasPassword() {
+    const Result<pg::Rows> rows = Query("SELECT keppora_has_password()", {});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    return rows->Text(0, 0) == "t";
+}
+
+Result<bool> PgStore::PasswordMatches(std::string_view typed) {
+    if (typed.empty()) {
+        return false;
+    }
+    const Result<pg::Rows> rows =
+        Query("SELECT keppora_password_matches($1)", {std::string(typed)});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    return rows->Text(0, 0) == "t";
+}
+
+Status PgStore::SetFirstPassword(std::string_view password) {
+    if (password.empty()) {
+        return Status::Fail(std::string(kEmptyPasswordMessage));
+    }
+    if (const GbkEncoding bytes = EncodeGbk(password); !bytes.ok()) {
+        return CannotStore(bytes);
+    }
+    const Result<pg::Rows> rows =
+        Query("SELECT keppora_set_first_password($1)", {std::string(password)});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    if (rows->Text(0, 0) != "t") {
+        return Status::Fail("数据库里已经有管理密码了，请重新打开程序登录");
+    }
+    return Status::Ok();
+}
+
+}  // namespace keppora

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "store/postgres/pg_connection.h"
+#include "store/store.h"
+
+namespace keppora {
+
+// The store as a PostgreSQL database that several counters share. Each change is one call of
+// a function on the server, so one round trip and one transaction: the total is compared with
+// the one the change was computed from under the card's row lock, and a different total is
+// refused as with a data folder. The change's key is stored with it; when the connection
+// breaks before the answer arrives, the key tells whether the change was stored.
+class PgStore final : public Store {
+  public:
+    explicit PgStore(std::string conninfo);
+
+    // Makes the tables in a database that has none.
+    [[nodiscard]] Status CreateSchema();
+
+    // For tests that cut the connection at a chosen moment.
+    pg::Connection& connection() { return connection_; }
+
+    std::string Describe() const override;
+    Status Recover() override;
+    Result<CardRecord> LookUp(std::string_view card) override;
+    Result<std::string> ReadHistory(std::string_view card) override;
+    Result<Saved> AddPoints(const PointsEntry& entry) override;
+    Result<Saved> RedeemPoints(const PointsEntry& entry) override;
+    Result<Saved> TakeBack(const TakeBackEntry& entry) override;
+    Result<Saved> Enrol(const Enrolment& enrolment) override;
+    Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
+    Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
+    Result<Exported> Export(ExportKind kind, const std::string& path, bool replace) override;
+    Result<bool> HasPassword() override;
+    Result<bool> PasswordMatches(std::string_view typed) override;
+    Status SetFirstPassword(std::string_view password) override;
+
+  private:
+    // The schema is checked, and upgraded when older, once the server is first reached.
+    [[nodiscard]] Status Ready();
+    [[nodiscard]] Result<pg::Rows> Query(std::string_view sql, const pg::Parameters& parameters);
+    struct PointsChange {
+        std::string key;
+        std::string card;
+        std::string totalSeen;
+        std::string newTotal;
+        std::string historyLine;
+        std::optional<std::string> ledgerLine;
+    };
+    [[nodiscard]] Result<Saved> ChangePoints(const PointsChange& change);
+    [[nodiscard]] Result<Saved> RunChange(std::string_view sql, const pg::Parameters& parameters,
+                                          const std::string& key);
+    // After the connection broke with a change sent: whether the change was stored.
+    [[nodiscard]] Result<Saved> Settle(const std::string& key, const std::string& why);
+
+    pg::Connection connection_;
+    bool schemaReady_ = false;
+};
+
+}  // namespace keppora

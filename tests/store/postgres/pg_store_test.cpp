@@ -1,0 +1,209 @@
+// The database backend against a real server: the same answers as a data folder, the change
+// keys, text that looks like SQL, the password and the schema's versions.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.h"
+#include "platform/change_key.h"
+#include "store/folder/folder_store.h"
+#include "store/postgres/pg_store.h"
+#include "store/postgres/test_database.h"
+
+namespace keppora {
+namespace {
+
+using testing::TempFolder;
+using testing::TestDatabase;
+
+const DateTime kToday{2026, 12, 13, 13, 28, 45};
+const std::chrono::year_month_day kReportDay{std::chrono::year(2026), std::chrono::month(12),
+                                             std::chrono::day(13)};
+
+PointsEntry Addition(std::string card, std::string seen, std::string total, std::string points,
+                     std::string key = NewChangeKey()) {
+    return {EntryKind::Addition,
+            std::move(card),
+            std::move(seen),
+            std::move(total),
+            std::move(points),
+            {},
+            kToday,
+            std::move(key)};
+}
+
+// One step of a shop's day, with what the store answered: the kind and the total.
+using Step = std::function<std::string(Store&)>;
+
+template <typename T>
+std::string Said(const Result<T>& result) {
+    if (!result.ok()) {
+        return "failed " + std::to_string(static_cast<int>(result.kind())) + " " + result.reason();
+    }
+    return "ok";
+}
+
+std::string Said(const Result<Saved>& saved) {
+    return saved.ok() ? "saved " + saved->total : Said<Saved>(saved);
+}
+
+std::string Looked(Store& store, const std::string& card) {
+    const Result<CardRecord> record = store.LookUp(card);
+    if (!record.ok()) {
+        return Said(record);
+    }
+    return record->member.name + "|" + record->member.phone + "|" + record->member.points + "|" +
+           record->history;
+}
+
+std::vector<Step> AShopsDay() {
+    return {
+        [](Store& s) { return Looked(s, "8001"); },
+        [](Store& s) {
+            return Said(s.Enrol({"8001", "张三", "13800000000", "10", "老顾客", NewChangeKey()}));
+        },
+        [](Store& s) {
+            return Said(s.Enrol({"8001", "李四", "", "", "", NewChangeKey()}));
+        },
+        [](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "60", "50"))); },
+        [](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "60", "50"))); },  // stale
+        [](Store& s) {
+            return Said(s.RedeemPoints(
+                {EntryKind::Redemption, "8001", "60", "40", "20", "毛巾", kToday, NewChangeKey()}));
+        },
+        [](Store& s) {
+            return Said(s.TakeBack(
+                {EntryKind::Redemption, "8001", 20, "60", "40", kToday, NewChangeKey()}));
+        },
+        [](Store& s) {
+            return Said(
+                s.TakeBack({EntryKind::Addition, "8001", 50, "10", "60", kToday, NewChangeKey()}));
+        },
+        [](Store& s) { return Said(s.AddPoints(Addition("bad/card", "", "5", "5"))); },
+        [](Store& s) {
+            return Said(s.RedeemPoints(
+                {EntryKind::Redemption, "8001", "10", "0", "10", "😀", kToday, NewChangeKey()}));
+        },
+        [](Store& s) { return Looked(s, "8002"); },  // a new card gets the placeholder
+        [](Store& s) { return Looked(s, "8002"); },
+        [](Store& s) {
+            return Said(s.Enrol({"8002", "王五", "", "", "", NewChangeKey()}));
+        },
+        [](Store& s) { return Looked(s, "8001"); },
+        [](Store& s) { return Looked(s, "8002"); },
+        [](Store& s) { return *s.ReadHistory("8001"); },
+        [](Store& s) {
+            const Result<ShopReport> report = s.ReadReport(kReportDay);
+            std::string text = std::to_string(report->members) + " " +
+                               std::to_string(report->outstandingPoints) + " " +
+                               std::to_string(report->ledgerEntries) + " " +
+                               std::to_string(report->days.back().points);
+            for (const ReportedMember& member : report->top) {
+                text += " " + member.card + member.name + member.points;
+            }
+            return text;
+        },
+        [](Store& s) {
+            const MemberMatches found = (*s.OpenMemberSearch())->Find("zs", 10);
+            return std::to_string(found.shown.size()) + " " +
+                   (found.shown.empty() ? "" : found.shown[0].name);
+        },
+    };
+}
+
+TEST(PgStoreTest, aShopsDay_answersAndShowsWhatAFolderDoes) {
+    TempFolder folder;
+    FolderStore files(folder.path());
+    ASSERT_TRUE(files.SetFirstPassword("abc").ok());  // makes the ledger, as the first start does
+    TestDatabase database;
+    std::unique_ptr<PgStore> db = database.InitialisedStore();
+    const std::vector<Step> steps = AShopsDay();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i](*db), steps[i](files)) << "step " << i;
+    }
+}
+
+TEST(PgStoreTest, aChangeSentAgainWithItsKey_isStoredOnce) {
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    ASSERT_TRUE(store->Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
+    const PointsEntry sale = Addition("8001", "0", "50", "50");
+    const Result<Saved> first = store->AddPoints(sale);
+    const Result<Saved> again = store->AddPoints(sale);
+    ASSERT_TRUE(first.ok()) << first.reason();
+    ASSERT_TRUE(again.ok()) << again.reason();
+    EXPECT_EQ(again->total, "50");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "1");
+    EXPECT_EQ(database.Value("SELECT points FROM keppora_member"), "50");
+}
+
+TEST(PgStoreTest, textShapedLikeSql_isStoredAsText) {
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    const std::string name = "x'); DROP TABLE keppora_member; --";
+    const std::string phone = "1' OR '1'='1";
+    const std::string remark = "$$ \\ \" ; SELECT 1;";
+    const std::string card = "8'1";
+    ASSERT_TRUE(store->Enrol({card, name, phone, "5", remark, NewChangeKey()}).ok());
+    const std::string item = "'; DELETE FROM keppora_ledger; --";
+    ASSERT_TRUE(store
+                    ->RedeemPoints(
+                        {EntryKind::Redemption, card, "5", "0", "5", item, kToday, NewChangeKey()})
+                    .ok());
+    ASSERT_FALSE(store->PasswordMatches("' OR true --").value());
+
+    const Result<CardRecord> record = store->LookUp(card);
+    ASSERT_TRUE(record.ok()) << record.reason();
+    EXPECT_EQ(record->member.name, name);
+    EXPECT_EQ(record->member.phone, phone);
+    EXPECT_EQ(record->member.points, "0");
+    EXPECT_EQ(record->history,
+              remark + "+5积分 \r\n-5 物品：" + item + "当前时间：" + ToText(kToday) + "\r\n");
+}
+
+TEST(PgStoreTest, password_isHashedAndTheEmptyOneNeverSignsIn) {
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    EXPECT_FALSE(store->HasPassword().value());
+    EXPECT_FALSE(store->PasswordMatches("").value());
+    EXPECT_EQ(store->SetFirstPassword("").reason(), kEmptyPasswordMessage);
+    ASSERT_TRUE(store->SetFirstPassword("店长123").ok());
+    EXPECT_TRUE(store->HasPassword().value());
+    EXPECT_TRUE(store->PasswordMatches("店长123").value());
+    EXPECT_FALSE(store->PasswordMatches("店长12").value());
+    EXPECT_FALSE(store->PasswordMatches("").value());
+    EXPECT_FALSE(store->SetFirstPassword("other").ok());
+    EXPECT_TRUE(store->PasswordMatches("店长123").value());
+    const std::string hash = database.Value("SELECT hash FROM keppora_password");
+    EXPECT_TRUE(hash.starts_with("$2a$")) << hash;  // bcrypt, salted
+}
+
+TEST(PgStoreTest, schema_missingOrNewer_isRefusedWithAMessage_andMadeOnlyOnce) {
+    TestDatabase database;
+    PgStore store(database.conninfo());
+    const Result<CardRecord> none = store.LookUp("8001");
+    EXPECT_EQ(none.kind(), Failure::Unavailable);
+    EXPECT_NE(none.reason().find("--init"), std::string::npos) << none.reason();
+
+    ASSERT_TRUE(store.CreateSchema().ok());
+    EXPECT_FALSE(store.CreateSchema().ok());
+    EXPECT_TRUE(PgStore(database.conninfo()).LookUp("8001").ok());
+
+    database.Value("UPDATE keppora_schema SET version = 99 RETURNING version");
+    const Result<CardRecord> newer = PgStore(database.conninfo()).LookUp("8001");
+    EXPECT_EQ(newer.kind(), Failure::Unavailable);
+    EXPECT_NE(newer.reason().find("请先更新 Keppora"), std::string::npos) << newer.reason();
+}
+
+TEST(PgStoreTest, describe_namesHostAndDatabaseButNoPassword) {
+    const PgStore store("host=db.shop.example dbname=shop user=counter password=secret");
+    EXPECT_EQ(store.Describe(), "数据库 shop，服务器 db.shop.example");
+    const PgStore uri("postgresql://counter:secret@db.shop.example/shop");
+    EXPECT_EQ(uri.Describe(), "数据库 shop，服务器 db.shop.example");
+}
+
+}  // namespace
+}  // namespace keppora

@@ -1,0 +1,71 @@
+#pragma once
+
+// A fresh database for one test on the throwaway server the test run started, whose connection
+// string is in KEPPORA_TEST_PG; dropped afterwards.
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "store/postgres/pg_connection.h"
+#include "store/postgres/pg_store.h"
+
+namespace keppora::testing {
+
+inline std::string TestServer() {
+    const char* server = std::getenv("KEPPORA_TEST_PG");
+    return server ? server : "";
+}
+
+class TestDatabase {
+  public:
+    TestDatabase() : server_(TestServer()) {
+        EXPECT_FALSE(server_.empty()) << "KEPPORA_TEST_PG names no server: run through ctest";
+        static int made = 0;
+        name_ = "keppora_test_" + std::to_string(getpid()) + "_" + std::to_string(++made);
+        Admin(server_, "CREATE DATABASE " + Quoted(name_));
+        conninfo_ = server_ + " dbname=" + name_;
+    }
+    ~TestDatabase() {
+        Admin(server_, "DROP DATABASE IF EXISTS " + Quoted(name_) + " WITH (FORCE)");
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& conninfo() const { return conninfo_; }
+
+    // A store on the database with the schema made.
+    std::unique_ptr<PgStore> InitialisedStore() const {
+        auto store = std::make_unique<PgStore>(conninfo_);
+        const Status made = store->CreateSchema();
+        EXPECT_TRUE(made.ok()) << made.reason();
+        return store;
+    }
+
+    // The first value of a query on the test database, from a connection of its own.
+    std::string Value(const std::string& sql, const pg::Parameters& parameters = {}) const {
+        pg::Connection connection(conninfo_);
+        const Result<pg::Rows> rows = connection.Query(sql, parameters);
+        EXPECT_TRUE(rows.ok()) << rows.reason();
+        return rows.ok() && rows->count() > 0 ? rows->Text(0, 0) : std::string();
+    }
+
+  private:
+    // The test's own database names: made of letters, digits and underscores.
+    static std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+    static void Admin(const std::string& server, const std::string& script) {
+        pg::Connection connection(server);
+        const Status done = connection.RunScript(script);
+        EXPECT_TRUE(done.ok()) << done.reason();
+    }
+
+    std::string server_;
+    std::string name_;
+    std::string conninfo_;
+};
+
+}  // namespace keppora::testing
