@@ -1,5 +1,7 @@
 #include "store/postgres/pg_connection.h"
 
+#include <poll.h>
+
 #include <array>
 #include <string_view>
 
@@ -42,8 +44,15 @@ std::optional<std::string> Rows::Value(int row, int column) const {
                        static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
+// Nothing is ever sent to an idle connection but a server's goodbye when it shut down or
+// ended the session, and the socket's close after it: a statement sent there would be lost.
+bool Connection::EndedWhileIdle() const {
+    pollfd socket{PQsocket(connection_.get()), POLLIN, 0};
+    return poll(&socket, 1, 0) != 0;
+}
+
 Status Connection::Connect() {
-    if (connection_ && PQstatus(connection_.get()) == CONNECTION_OK) {
+    if (connection_ && PQstatus(connection_.get()) == CONNECTION_OK && !EndedWhileIdle()) {
         return Status::Ok();
     }
     if (connection_) {
@@ -59,6 +68,9 @@ Status Connection::Connect() {
         connection_.reset();  // a string that never connected is parsed afresh next time
         return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + why);
     }
+    // The server's notices are for its log, not the counter's terminal.
+    PQsetNoticeProcessor(
+        connection_.get(), [](void*, const char*) {}, nullptr);
     return Status::Ok();
 }
 

@@ -86,6 +86,7 @@ class Connection {
     [[nodiscard]] Status Connect();
 
   private:
+    bool EndedWhileIdle() const;
     Answer RunOnce(std::string_view sql, const Parameters& parameters);
 
     std::string conninfo_;
