@@ -9,6 +9,7 @@ namespace keppora::app {
 namespace {
 
 const QString kDataDir = QStringLiteral("data-dir");
+const QString kDatabase = QStringLiteral("database");
 const QString kExportMembers = QStringLiteral("export-members");
 const QString kExportLedger = QStringLiteral("export-ledger");
 
@@ -23,6 +24,9 @@ QString WhyThisFolder(DataFolderSource source) {
     }
     return {};
 }
+
+const QString kNeedsConninfo =
+    QStringLiteral("选项 --database 后面要写数据库的连接，例如 service=shop");
 
 QString NeedsFile(const QString& option) {
     return QStringLiteral("选项 --%1 后面要写一个文件名").arg(option);
@@ -41,7 +45,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption exportMembers(kExportMembers, QString(), QStringLiteral("file"));
     const QCommandLineOption exportLedger(kExportLedger, QString(), QStringLiteral("file"));
     const QCommandLineOption force(QStringLiteral("force"));
-    parser.addOptions({dataDir, help, version, report, exportMembers, exportLedger, force});
+    const QCommandLineOption database(kDatabase, QString(), QStringLiteral("conninfo"));
+    const QCommandLineOption init(QStringLiteral("init"));
+    parser.addOptions(
+        {dataDir, help, version, report, exportMembers, exportLedger, force, database, init});
 
     CommandLine command;
     const auto refuse = [&command](const QString& why) {
@@ -57,6 +64,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
         if (parser.errorText().contains(kDataDir)) {
             return refuse(QStringLiteral("选项 --data-dir 后面要写一个文件夹"));
+        }
+        if (parser.errorText().contains(kDatabase)) {
+            return refuse(kNeedsConninfo);
         }
         for (const QString& name : {kExportMembers, kExportLedger}) {
             if (parser.errorText().contains(name)) {
@@ -79,6 +89,24 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             return refuse(QStringLiteral("选项 --data-dir 后面要写一个文件夹"));
         }
         command.dataDir = folder.toStdString();
+    }
+    if (parser.isSet(database)) {
+        const QString conninfo = parser.value(database);
+        if (conninfo.isEmpty()) {
+            return refuse(kNeedsConninfo);
+        }
+        if (command.dataDir) {
+            return refuse(QStringLiteral("--data-dir 和 --database 只能用一个"));
+        }
+        command.database = conninfo.toStdString();
+    }
+    if (parser.isSet(init)) {
+        if (!command.database) {
+            return refuse(QStringLiteral("选项 --init 只和 --database 一起用"));
+        }
+        if (command.action == CommandLine::Action::Run) {
+            command.action = CommandLine::Action::InitDatabase;
+        }
     }
     const std::pair<const QCommandLineOption*, std::optional<std::string>*> exports[] = {
         {&exportMembers, &command.exportMembers}, {&exportLedger, &command.exportLedger}};
@@ -104,7 +132,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return command;
 }
 
-QString HelpText(const DataFolderChoice& folder) {
+QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseChoice>& database) {
+    const QString inUse =
+        database ? QStringLiteral(
+                       "这次使用：%1\n"
+                       "            （%2）\n")
+                       .arg(gui::ToQString(database->description),
+                            database->fromSetting
+                                ? QStringLiteral("由设置文件 ~/.config/Keppora/keppora.conf 指定")
+                                : QStringLiteral("由 --database 指定"))
+                 : QStringLiteral(
+                       "这次使用：%1\n"
+                       "            （%2）\n")
+                       .arg(gui::ToQString(folder.path), WhyThisFolder(folder.source));
     return QStringLiteral(
                "用法：keppora [选项]\n"
                "\n"
@@ -121,18 +161,24 @@ QString HelpText(const DataFolderChoice& folder) {
                "  --export-ledger <文件>\n"
                "                       把账目（日期、时间、积分）导出为电子表格，格式同上\n"
                "  --force              导出时覆盖已有的文件；没有这个选项，已有的文件不会被覆盖\n"
+               "  --database <连接>    使用 PostgreSQL 数据库，而不是数据文件夹：连接是 libpq 的\n"
+               "                       连接字符串或 URI，例如 service=shop 或\n"
+               "                       postgresql://counter@服务器/shop；密码不写在这里，由\n"
+               "                       ~/.pgpass 或 pg_service.conf 提供\n"
+               "  --init               在空的数据库里建立 Keppora 的表（和 --database 一起用）\n"
                "  -h, --help           显示这段说明\n"
                "  -v, --version        显示版本号\n"
                "\n"
                "--report 和导出只读取数据文件夹里的文件，不打开窗口，也不需要管理密码。\n"
                "\n"
-               "数据文件夹：\n"
-               "  这次使用：%1\n"
-               "            （%2）\n"
-               "  选择的顺序：--data-dir 指定的文件夹；否则程序所在的文件夹，如果里面有\n"
-               "  vip.ini；否则你自己的数据文件夹 ~/.local/share/Keppora。\n"
+               "数据：\n"
+               "  %1"
+               "  选择的顺序：--data-dir 指定的文件夹；--database 指定的数据库；否则设置文件\n"
+               "  ~/.config/Keppora/keppora.conf 里 database=<连接> 一行指定的数据库；否则程序\n"
+               "  所在的文件夹，如果里面有 vip.ini；否则你自己的数据文件夹\n"
+               "  ~/.local/share/Keppora。\n"
                "  要用别的文件夹，请用 --data-dir 指定。\n")
-        .arg(gui::ToQString(folder.path), WhyThisFolder(folder.source));
+        .arg(inUse);
 }
 
 QString VersionText() {

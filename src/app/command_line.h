@@ -11,9 +11,11 @@ namespace keppora::app {
 
 struct CommandLine {
     // ReadOnly: --report and the exports, which only read the data folder and open no window.
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly };
+    // InitDatabase: --init, which makes the tables in an empty database.
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly, InitDatabase };
     Action action = Action::Run;
     std::optional<std::string> dataDir;        // --data-dir
+    std::optional<std::string> database;       // --database: a libpq connection string or URI
     QString refusal;                           // why, for Refuse
     bool report = false;                       // --report
     std::optional<std::string> exportMembers;  // --export-members
@@ -25,8 +27,16 @@ struct CommandLine {
 // object, so --help and --version work without a display.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// What --help prints: the options, and which data folder this start would use and why.
-QString HelpText(const DataFolderChoice& folder);
+// The database a start uses instead of a data folder, and where it was named.
+struct DatabaseChoice {
+    std::string description;   // host and name, never a password
+    bool fromSetting = false;  // the setting file rather than --database
+};
+
+// What --help prints: the options, and which data folder or database this start would use and
+// why.
+QString HelpText(const DataFolderChoice& folder,
+                 const std::optional<DatabaseChoice>& database = std::nullopt);
 
 // What --version prints.
 QString VersionText();

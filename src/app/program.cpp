@@ -8,6 +8,7 @@
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/counter_operations.h"
+#include "app/database_setting.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/read_only_commands.h"
@@ -19,6 +20,8 @@
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
 #include "store/folder/folder_store.h"
+#include "store/postgres/pg_connection.h"
+#include "store/postgres/pg_store.h"
 
 namespace keppora::app {
 namespace {
@@ -53,6 +56,37 @@ int CannotStart(const std::string& reason) {
     return kCannotStart;
 }
 
+int InitDatabase(const std::string& conninfo) {
+    PgStore store(conninfo);
+    if (Status made = store.CreateSchema(); !made.ok()) {
+        Print(stderr, gui::ToQString("keppora：" + made.reason() + "\n"));
+        return kCannotStart;
+    }
+    Print(stdout, gui::ToQString("已在" + store.Describe() + " 里建立 Keppora 的表。\n"));
+    return 0;
+}
+
+// A counter on a database: several may run at once, so no folder is locked.
+int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std::string& conninfo) {
+    auto store = std::make_unique<PgStore>(conninfo);
+    if (command.action == CommandLine::Action::ReadOnly) {
+        return RunReadOnlyCommands(command, *store, store->Describe());
+    }
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    // A schema this program cannot use stops it here; a server out of reach does not: the
+    // sign-in says so at every try and works once the server is back.
+    if (Status ready = store->Recover();
+        !ready.ok() && !ready.reason().starts_with(pg::kCannotConnect)) {
+        return CannotStart(ready.reason());
+    }
+    MainWindow window(std::move(store), TheCounterOperations());
+    if (!window.StartUp()) {
+        return 0;
+    }
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int RunProgram(int argc, char* argv[]) {
@@ -63,9 +97,17 @@ int RunProgram(int argc, char* argv[]) {
     const CommandLine command = ParseCommandLine(ArgumentsOf(argc, argv));
     const DataFolderChoice folder =
         PickDataFolder(command.dataDir, RunDirectory(), UserDataFolder());
+    // A database named on the command line, or else in the setting file unless a folder is.
+    const std::optional<std::string> database =
+        command.database ? command.database
+                         : (command.dataDir ? std::nullopt : DatabaseSetting(SettingFile()));
+    std::optional<DatabaseChoice> databaseChoice;
+    if (database) {
+        databaseChoice = DatabaseChoice{PgStore(*database).Describe(), !command.database};
+    }
     switch (command.action) {
         case CommandLine::Action::ShowHelp:
-            Print(stdout, HelpText(folder));
+            Print(stdout, HelpText(folder, databaseChoice));
             return 0;
         case CommandLine::Action::ShowVersion:
             Print(stdout, VersionText());
@@ -75,9 +117,14 @@ int RunProgram(int argc, char* argv[]) {
                 stderr,
                 QStringLiteral("keppora：%1\n用 keppora --help 查看用法。\n").arg(command.refusal));
             return kWrongCommandLine;
+        case CommandLine::Action::InitDatabase:
+            return InitDatabase(*database);
         case CommandLine::Action::Run:
         case CommandLine::Action::ReadOnly:
             break;
+    }
+    if (database) {
+        return RunOnDatabase(argc, argv, command, *database);
     }
     // A folder named on the command line that is not there is a wrong command line: nothing
     // starts. The user's own folder is made when missing.
@@ -90,7 +137,8 @@ int RunProgram(int argc, char* argv[]) {
     // The report and the exports only read: no display, no lock, no password, and a user folder
     // that is not there yet is an empty shop, not made for them.
     if (command.action == CommandLine::Action::ReadOnly) {
-        return RunReadOnlyCommands(command, folder.path);
+        FolderStore store(folder.path);
+        return RunReadOnlyCommands(command, store, "数据文件夹：" + folder.path);
     }
 
     QApplication application(argc, argv);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "store/folder/folder_store.h"
 #include "store/report_text.h"
 #include "store/shop_report.h"
 
@@ -27,14 +26,13 @@ int Fail(const std::string& reason) {
 
 }  // namespace
 
-int RunReadOnlyCommands(const CommandLine& command, const std::string& dataFolder) {
-    FolderStore store(dataFolder);
+int RunReadOnlyCommands(const CommandLine& command, Store& store, const std::string& where) {
     if (command.report) {
         const Result<ShopReport> report = store.ReadReport(Today());
         if (!report.ok()) {
             return Fail(report.reason());
         }
-        Write(stdout, "统计（数据文件夹：" + dataFolder + "）\n\n" + ReportText(*report));
+        Write(stdout, "统计（" + where + "）\n\n" + ReportText(*report));
     }
     const std::pair<ExportKind, const std::optional<std::string>*> exports[] = {
         {ExportKind::Members, &command.exportMembers}, {ExportKind::Ledger, &command.exportLedger}};

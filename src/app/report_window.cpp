@@ -86,6 +86,7 @@ ReportWindow::ReportWindow(Store& store, ExportPathChooser choosePath, QWidget* 
       store_(store),
       choosePath_(std::move(choosePath)) {
     ui_->setupUi(this);
+    ui_->storeLabel->setText(gui::ToQString(store_.Describe()));  // the folder or the database
     auto* exports = new QMenu(this);
     exports
         ->addAction(QStringLiteral("会员（卡号、姓名、手机、积分）…"), this,

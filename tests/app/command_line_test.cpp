@@ -72,6 +72,8 @@ class CommandLineTest : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home_.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home_.filePath(QStringLiteral(".config")));
         if (display == Display::Offscreen) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         } else {
@@ -141,6 +143,13 @@ class CommandLineTest : public QObject {
             << QStringList{QStringLiteral("--export-ledger=")} << "--export-ledger";
         QTest::newRow("force without an export")
             << QStringList{QStringLiteral("--report"), QStringLiteral("--force")} << "--force";
+        QTest::newRow("database without a connection")
+            << QStringList{QStringLiteral("--database=")} << "--database";
+        QTest::newRow("database and a folder")
+            << QStringList{QStringLiteral("--data-dir=/tmp"), QStringLiteral("--database=shop")}
+            << "--database";
+        QTest::newRow("init without a database")
+            << QStringList{QStringLiteral("--init")} << "--init";
     }
 
     void wrongCommandLine_isToldOnStderr_exits2_andStartsNothing() {
@@ -151,6 +160,34 @@ class CommandLineTest : public QObject {
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QVERIFY(!QDir(UserFolder()).exists());
+    }
+
+    // The desktop entry starts a counter on the database the setting file names; a folder given
+    // on the command line still wins.
+    void settingFile_choosesTheDatabase_andAServerOutOfReachIsTold() {
+        QVERIFY(QDir(home_.path()).mkpath(QStringLiteral(".config/Keppora")));
+        Write(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")),
+              "# the shop's server\ndatabase = host=/nonexistent-keppora dbname=shop "
+              "password=secret\n");
+        const Run help = Keppora({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(
+            help.out.contains(QStringLiteral("这次使用：数据库 shop，服务器 /nonexistent-keppora")),
+            qPrintable(help.out));
+        QVERIFY2(help.out.contains(QStringLiteral("由设置文件")), qPrintable(help.out));
+        QVERIFY(!help.out.contains(QStringLiteral("secret")));
+
+        const Run report = Keppora({QStringLiteral("--report")});
+        QCOMPARE(report.exitCode, 1);
+        QVERIFY2(report.err.contains(QStringLiteral("无法连接数据库：")), qPrintable(report.err));
+        QVERIFY(!QDir(UserFolder()).exists());
+
+        QTemporaryDir given;
+        const Run withFolder =
+            Keppora({QStringLiteral("--data-dir"), given.path(), QStringLiteral("--help")});
+        QVERIFY2(withFolder.out.contains(QStringLiteral("这次使用：") + given.path()),
+                 qPrintable(withFolder.out));
+        QFile::remove(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")));
     }
 
     void givenFile_isNoFolder() {
