@@ -198,6 +198,36 @@ TEST(PgStoreTest, schema_missingOrNewer_isRefusedWithAMessage_andMadeOnlyOnce) {
     EXPECT_NE(newer.reason().find("请先更新 Keppora"), std::string::npos) << newer.reason();
 }
 
+// The counters' role runs every operation, and may neither change a table directly nor read the
+// password's hash.
+TEST(PgStoreTest, counterRole_runsTheOperations_andNothingMore) {
+    pg::Connection server(testing::TestServer());
+    ASSERT_TRUE(server
+                    .RunScript("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                               "'keppora_counter') THEN CREATE ROLE keppora_counter LOGIN; END IF; "
+                               "END $$")
+                    .ok());
+    TestDatabase database;
+    database.InitialisedStore();
+    PgStore counter(database.conninfo() + " user=keppora_counter");
+    ASSERT_TRUE(counter.SetFirstPassword("店长").ok());
+    EXPECT_TRUE(counter.PasswordMatches("店长").value());
+    ASSERT_TRUE(counter.LookUp("8001").ok());
+    ASSERT_TRUE(counter.Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
+    const Result<Saved> sale = counter.AddPoints(Addition("8001", "0", "50", "50"));
+    ASSERT_TRUE(sale.ok()) << sale.reason();
+    EXPECT_TRUE(counter.ReadHistory("8001").ok());
+    EXPECT_TRUE(counter.OpenMemberSearch().ok());
+    const Result<ShopReport> report = counter.ReadReport(kReportDay);
+    ASSERT_TRUE(report.ok()) << report.reason();
+    EXPECT_EQ(report->outstandingPoints, 50);
+
+    pg::Connection direct(database.conninfo() + " user=keppora_counter");
+    EXPECT_FALSE(direct.Query("UPDATE keppora_member SET points = '9999'").ok());
+    EXPECT_FALSE(direct.Query("SELECT hash FROM keppora_password").ok());
+    EXPECT_FALSE(direct.Query("DELETE FROM keppora_ledger").ok());
+}
+
 TEST(PgStoreTest, describe_namesHostAndDatabaseButNoPassword) {
     const PgStore store("host=db.shop.example dbname=shop user=counter password=secret");
     EXPECT_EQ(store.Describe(), "数据库 shop，服务器 db.shop.example");
