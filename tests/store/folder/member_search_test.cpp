@@ -137,7 +137,8 @@ TEST(MemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheReason)
     std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
     const Result<MemberSearch> unreadable = MemberSearch::Open(paths);
     EXPECT_FALSE(unreadable.ok());
-    EXPECT_FALSE(unreadable.reason().empty());
+    EXPECT_EQ(unreadable.reason(),
+              "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
 }
 
 }  // namespace

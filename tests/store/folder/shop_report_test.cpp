@@ -128,7 +128,9 @@ TEST(ReadShopReportTest, unreadableFiles_failWithTheReason) {
     WriteBytes(paths.iniPath, "\xEF\xBB\xBF[8880001]\r\n");  // re-saved as UTF-8
     const Result<ShopReport> utf8 = ReadShopReport(paths, kToday);
     ASSERT_FALSE(utf8.ok());
-    EXPECT_FALSE(utf8.reason().empty());
+    EXPECT_EQ(utf8.reason(),
+              "无法读取会员文件：文件 " + paths.iniPath +
+                  " 是 带 BOM 的 UTF-8 编码的，请用文本编辑器把它另存为 GBK（ANSI）编码");
 
     WriteBytes(paths.iniPath, kMembers);
     std::filesystem::create_directory(paths.ledgerPath);

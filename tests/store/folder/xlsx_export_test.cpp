@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "common/atomic_write_fault.h"
 #include "common/temp_folder.h"
 #include "common/xlsx_reader.h"
-#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "platform/text.h"
 #include "store/folder/export_file.h"
