@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "common/gbk.h"
 #include "common/temp_run_directory.h"
 #include "platform/change_key.h"
 #include "platform/file_lock.h"
@@ -20,9 +21,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string Gbk(std::string_view text) {
-    return EncodeGbk(text).bytes;
-}
+using testing::Gbk;
 
 constexpr DateTime kMorning{2026, 12, 13, 9, 0, 0};
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/gbk.h"
 #include "common/temp_run_directory.h"
 #include "platform/text.h"
 #include "store/folder/folder_store.h"
@@ -16,9 +17,7 @@
 namespace keppora {
 namespace {
 
-std::string Gbk(std::string_view text) {
-    return EncodeGbk(text).bytes;
-}
+using testing::Gbk;
 
 TEST(JournalTest, formatThenParse_givesTheJournalBack_andNoPrefixOfItParses) {
     const Journal journal{"8880123",

@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/gbk.h"
 #include "common/temp_run_directory.h"
 #include "platform/text.h"
 
 namespace keppora {
 namespace {
 
-std::string Gbk(std::string_view utf8) {
-    const GbkEncoding encoded = EncodeGbk(utf8);
-    EXPECT_TRUE(encoded.ok()) << utf8;
-    return encoded.bytes;
-}
+using testing::Gbk;
 
 MemberSearch SearchOver(const std::string& bytes) {
     return MemberSearch(MemberFile(FileContent{true, bytes}));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gbk.h"
 #include "common/temp_folder.h"
 #include "platform/text.h"
 #include "store/report_text.h"
@@ -19,9 +20,7 @@ using testing::WriteBytes;
 
 constexpr std::chrono::year_month_day kToday = 2026y / 12 / 13;
 
-std::string Gbk(std::string_view utf8) {
-    return EncodeGbk(utf8).bytes;
-}
+using testing::Gbk;
 
 // Twelve ranked members with ties, two whose points are no whole number, one with none, one
 // in debt, and sections that are no members.
