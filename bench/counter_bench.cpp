@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "counter/look_up_card.h"
 #include "counter/roles.h"
 #include "member_file_fixture.h"
+#include "platform/atomic_write.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "store/folder/folder_store.h"
 
@@ -71,11 +74,39 @@ void AddPointsBench(benchmark::State& state) {
     }
 }
 
+// What a sale's durability costs at the least: the same flushed writes of the same sizes as a
+// sale (the journal, the member file replaced with its folder, the history line and the ledger
+// line appended, the journal removed), with none of the sale's reading, checking or editing.
+void SaleFloorBench(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const StorePaths& paths = RunDirectoryWith(cards);
+    const std::string card = PreparedCard(paths, cards);
+    const Result<FileContent> members = ReadWholeFile(paths.iniPath);
+    const std::string journalPath = paths.dataFolder + "/floor.journal";
+    const std::string journal(260, 'j');  // a sale's journal is about this long
+    const std::string line = Gbk("+1积分  当前时间：2026年12月13日9时5分3秒");
+    for (auto _ : state) {
+        File history = OpenFile(HistoryPath(paths, card));
+        File ledger = OpenFile(paths.ledgerPath);
+        if (!ReplaceFileAtomically(journalPath, journal).ok() ||
+            !ReplaceFileAtomically(paths.iniPath, members->bytes).ok() ||
+            !WriteTextLine(history, line).ok() || !WriteTextLine(ledger, line).ok()) {
+            state.SkipWithError("a write failed");
+            return;
+        }
+        std::filesystem::remove(journalPath);
+    }
+}
+
 }  // namespace
 }  // namespace keppora::bench
 
 BENCHMARK(keppora::bench::LookUpCardBench)
     ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(keppora::bench::SaleFloorBench)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
 #include "platform/temporary_files.h"
@@ -16,28 +17,6 @@
 namespace keppora {
 
 namespace {
-
-AtomicWriteStep injectedFault = AtomicWriteStep::None;
-AtomicWriteStep pendingFault = AtomicWriteStep::None;
-int writesSpared = 0;
-
-// Arms the pending fault once the writes it spares are done.
-void CountWrite() {
-    if (writesSpared > 0) {
-        --writesSpared;
-    } else {
-        injectedFault = pendingFault;
-    }
-}
-
-// Whether the step is to fail as the test seam asks; sets errno as the real failure would.
-bool Injected(AtomicWriteStep step, int error) {
-    if (injectedFault != step) {
-        return false;
-    }
-    errno = error;
-    return true;
-}
 
 std::string WriteFailure(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + SystemErrorText(error);
@@ -50,16 +29,8 @@ std::string AlreadyThere(const std::string& path) {
 bool WriteAll(int descriptor, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        std::size_t chunk = bytes.size() - written;
-        if (injectedFault == AtomicWriteStep::Write) {
-            // Fail part-way, as a full disk does, so that a half-written temporary exists.
-            if (written > 0 || chunk < 2) {
-                errno = ENOSPC;
-                return false;
-            }
-            chunk /= 2;
-        }
-        const ssize_t count = write(descriptor, bytes.data() + written, chunk);
+        const ssize_t count =
+            CurrentFileCalls().write(descriptor, bytes.data() + written, bytes.size() - written);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -68,7 +39,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
         }
         written += static_cast<std::size_t>(count);
     }
-    return !Injected(AtomicWriteStep::Write, ENOSPC);
+    return true;
 }
 
 // Creates a new, empty temporary file beside the target, with the target's permissions from
@@ -80,8 +51,8 @@ int CreateTemporary(const std::string& folder, const std::string& name, mode_t m
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = folder + "/" + TemporaryName(name, getpid(), ++counter);
-        const int descriptor =
-            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int descriptor = CurrentFileCalls().open(
+            tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0 || errno != EEXIST) {
             return descriptor;
         }
@@ -96,23 +67,6 @@ bool StillOurTemporary(int descriptor, const std::string& tempPath) {
     struct stat named {};
     return fstat(descriptor, &opened) == 0 && lstat(tempPath.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Renames the temporary to the target only when no file of that name exists, in one step, so a
-// file made meanwhile is never replaced. Where the file system has no such rename, a hard link
-// does the same. EEXIST when the target exists.
-bool RenameKeepingExisting(const std::string& tempPath, const std::string& path) {
-    if (renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return false;
-    }
-    if (link(tempPath.c_str(), path.c_str()) != 0) {
-        return false;
-    }
-    unlink(tempPath.c_str());
-    return true;
 }
 
 // Makes the rename itself durable. Best effort: the new content is already in place, so a
@@ -144,7 +98,6 @@ enum class Existing { Replace, Keep };
 
 Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTemporary,
                        Existing existing, mode_t newFileMode) {
-    CountWrite();
     // A link is followed, so the file it names gets the new content and the link stays.
     const std::string path = FileBehindLink(given);
     const std::size_t slash = path.rfind('/');
@@ -163,9 +116,6 @@ Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTem
         return Status::Fail("文件是只读的，不能写入：" + given);
     }
 
-    if (Injected(AtomicWriteStep::Create, ENOSPC)) {
-        return Status::Fail(WriteFailure(path, errno));
-    }
     std::string tempPath;
     const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode;
     int descriptor = CreateTemporary(folder, name, mode, tempPath);
@@ -173,14 +123,11 @@ Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTem
         return Status::Fail(WriteFailure(path, errno));
     }
 
+    const FileCalls& calls = CurrentFileCalls();
     const Status written = writeTemporary(descriptor, tempPath);
-    if (injectedFault == AtomicWriteStep::Abandon) {
-        close(descriptor);  // as if killed: the temporary stays, the target is untouched
-        return Status::Fail(WriteFailure(path, EINTR));
-    }
     if (!written.ok() || !StillOurTemporary(descriptor, tempPath)) {
         close(descriptor);
-        unlink(tempPath.c_str());
+        calls.unlink(tempPath.c_str());
         return written.ok() ? Status::Fail(WriteFailure(path, ESTALE)) : written;
     }
     bool ok = true;
@@ -193,22 +140,23 @@ Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTem
         }
         ok = fchmod(descriptor, old.st_mode & 07777) == 0;
     }
-    ok = ok && !Injected(AtomicWriteStep::Sync, EIO) && fsync(descriptor) == 0;
+    ok = ok && calls.fsync(descriptor) == 0;
     int error = ok ? 0 : errno;
     if (close(descriptor) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && (Injected(AtomicWriteStep::Rename, EIO) ||
-               !(existing == Existing::Keep ? RenameKeepingExisting(tempPath, path)
-                                            : rename(tempPath.c_str(), path.c_str()) == 0))) {
+    // A new file is renamed into place only when no file of that name has appeared meanwhile.
+    if (ok && (existing == Existing::Keep ? calls.renameKeeping(tempPath.c_str(), path.c_str())
+                                          : calls.rename(tempPath.c_str(), path.c_str())) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        unlink(tempPath.c_str());
-        return Status::Fail(error == EEXIST && existing == Existing::Keep ? AlreadyThere(path)
-                                                                          : WriteFailure(path, error));
+        calls.unlink(tempPath.c_str());
+        return Status::Fail(error == EEXIST && existing == Existing::Keep
+                                ? AlreadyThere(path)
+                                : WriteFailure(path, error));
     }
     SyncFolder(folder);
     return Status::Ok();
@@ -225,14 +173,6 @@ TemporaryWriter BytesWriter(const std::string& path, std::string_view bytes) {
 }
 
 }  // namespace
-
-AtomicWriteFault::AtomicWriteFault(AtomicWriteStep step, int spared) {
-    pendingFault = step;
-    writesSpared = spared;
-}
-AtomicWriteFault::~AtomicWriteFault() {
-    injectedFault = pendingFault = AtomicWriteStep::None;
-}
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     return ReplaceFileAtomicallyWith(path, BytesWriter(path, bytes));

@@ -9,9 +9,10 @@
 namespace keppora {
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it
-// over the target, keeping the target's permissions. On any failure the target is untouched
-// and the temporary file is removed (a killed program's are removed at the next start, see
-// RemoveLeftoverTemporaries). A symbolic link is followed; a read-only target is refused.
+// over the target, keeping the target's permissions. It makes its system calls through
+// CurrentFileCalls (file_calls.h), where a test can put a failing disk. On any failure the target
+// is untouched and the temporary file is removed (a killed program's are removed at the next start,
+// see RemoveLeftoverTemporaries). A symbolic link is followed; a read-only target is refused.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same steps for a file that must be new: it gets `mode` (less the umask) and is renamed
@@ -30,18 +31,5 @@ using TemporaryWriter = std::function<Status(int descriptor, const std::string& 
 Status ReplaceFileAtomicallyWith(const std::string& path, const TemporaryWriter& write);
 Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& write,
                                 unsigned mode);
-
-// Test seam: makes the next atomic writes fail at a chosen step, as a full disk or a failing
-// device would, or stop after writing the temporary as a killed program would (Abandon).
-// Only tests use it.
-enum class AtomicWriteStep { None, Create, Write, Sync, Rename, Abandon };
-class AtomicWriteFault {
-  public:
-    // Installs the fault for every write after the first `spared` ones.
-    explicit AtomicWriteFault(AtomicWriteStep step, int spared = 0);
-    ~AtomicWriteFault();  // removes it
-    AtomicWriteFault(const AtomicWriteFault&) = delete;
-    AtomicWriteFault& operator=(const AtomicWriteFault&) = delete;
-};
 
 }  // namespace keppora

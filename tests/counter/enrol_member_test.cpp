@@ -4,6 +4,7 @@
 #include "common/temp_run_directory.h"
 #include "counter/enrol_member.h"
 #include "counter/fake_screen.h"
+#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "store/folder/member_file.h"
 

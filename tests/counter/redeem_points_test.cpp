@@ -7,6 +7,7 @@
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
 #include "counter/redeem_points.h"
+#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "store/folder/member_file.h"
 

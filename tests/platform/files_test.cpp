@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/atomic_write_fault.h"
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
 #include "platform/temporary_files.h"
@@ -276,7 +277,6 @@ INSTANTIATE_TEST_SUITE_P(EachStep, AtomicWriteFailureTest,
                                      return "Sync";
                                  case AtomicWriteStep::Rename:
                                      return "Rename";
-                                 case AtomicWriteStep::None:
                                  case AtomicWriteStep::Abandon:
                                      break;
                              }

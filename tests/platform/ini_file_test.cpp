@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
+#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 
 namespace keppora {

@@ -34,7 +34,7 @@ TEST(CardNumberTest, numbersThatCannotNameAFileOrSection_areRefusedWithAReason) 
              "账目明细", "vip.ini", "VIP.INI", "备份", std::string(65, '9'), Chinese(33)}) {
         const Status status = CheckCardNumber(card);
         EXPECT_FALSE(status.ok()) << card;
-        EXPECT_FALSE(status.reason().empty()) << card;
+        EXPECT_TRUE(status.reason().starts_with("卡号")) << status.reason();
     }
 }
 

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "common/gbk.h"
 #include "platform/text.h"
 
 namespace keppora {
 namespace {
 
-std::string Gbk(std::string_view utf8) {
-    const GbkEncoding encoded = EncodeGbk(utf8);
-    EXPECT_TRUE(encoded.ok()) << utf8;
-    return encoded.bytes;
-}
+using testing::Gbk;
 
 struct PinyinCase {
     const char* typed;

@@ -87,7 +87,12 @@ Result<Saved> ChangeFolder(FolderContext& folder, const ChangePlanner& plan) {
     // unwritable history never holds up the next sale.
     saved.records = FinishRecords(folder.paths, *journal);
     RemoveJournal(folder.paths);
-    saved.total = writer->file().Find(change->card).points;
+    // The member file holds the items exactly as set: Save refuses any it could not read back.
+    for (const auto& [key, value] : change->items) {
+        if (key == kPointsKey) {
+            saved.total = value;
+        }
+    }
     return saved;
 }
 

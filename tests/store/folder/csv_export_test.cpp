@@ -1,5 +1,4 @@
 #include "store/folder/csv_export.h"
-#include "store/report_text.h"
 
 #include <sys/stat.h>
 
@@ -7,6 +6,7 @@
 
 #include <string>
 
+#include "common/gbk.h"
 #include "common/temp_folder.h"
 #include "platform/text.h"
 #include "store/folder/export_file.h"
@@ -19,9 +19,7 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-std::string Gbk(std::string_view utf8) {
-    return EncodeGbk(utf8).bytes;
-}
+using testing::Gbk;
 
 const std::string kBom = "\xEF\xBB\xBF";
 

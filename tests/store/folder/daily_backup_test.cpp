@@ -114,7 +114,10 @@ TEST_F(DailyBackupTest, aBackupThatCannotBeMade_saysWhy_andIsTriedAgain) {
     dir.Put("备份", "a file where the folder should be");
     const Status failed = backup.BeforeChange(paths, Day(12, 13));
     EXPECT_FALSE(failed.ok());
-    EXPECT_FALSE(failed.reason().empty());
+    EXPECT_EQ(failed.reason().rfind("无法创建文件夹 " + dir.File("备份/.2026-12-13.making-"), 0),
+              0u)
+        << failed.reason();
+    EXPECT_TRUE(failed.reason().ends_with("：路径中有一部分不是文件夹")) << failed.reason();
     EXPECT_EQ(dir.Read("vip.ini"), kMembers);
 
     fs::remove(dir.File("备份"));

@@ -111,7 +111,7 @@ TEST_F(StoreTest, unreadableMemberFile_isNoEmptyOne_andIsNeverWritten) {
     std::filesystem::create_directory(dir.File("vip.ini"));
     const Result<MemberFile> read = ReadMemberFile(paths);
     EXPECT_FALSE(read.ok());
-    EXPECT_FALSE(read.reason().empty());
+    EXPECT_EQ(read.reason(), "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
     EXPECT_FALSE(MemberFileWriter::Open(paths).ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("vip.ini")));
 }
@@ -143,7 +143,8 @@ TEST_F(StoreTest, readHistory_tellsMissingEmptyAndUnreadableApart) {
     std::filesystem::create_directory(dir.File("2.txt"));  // exists, but cannot be read
     const Result<std::string> unreadable = ReadHistory(paths, "2");
     EXPECT_FALSE(unreadable.ok());
-    EXPECT_FALSE(unreadable.reason().empty());
+    EXPECT_EQ(unreadable.reason(),
+              "无法读取文件 " + dir.File("2.txt") + "：这是一个文件夹，不是文件");
 }
 
 TEST_F(StoreTest, createHistory_replacesWholeFile_andRefusesTextGbkCannotHold) {
@@ -164,7 +165,8 @@ TEST_F(StoreTest, appends_missingFileIsSilentNoOp_failureIsReported) {
     std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
     const Result<Appended> failed = AppendLedgerEntry(paths, "x");
     EXPECT_FALSE(failed.ok());
-    EXPECT_FALSE(failed.reason().empty());
+    EXPECT_EQ(failed.reason(),
+              "无法打开文件 " + dir.File("账目明细.txt") + "：这是一个文件夹，不是文件");
 }
 
 }  // namespace

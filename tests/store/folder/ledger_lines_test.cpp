@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/gbk.h"
 #include "platform/text.h"
 
 namespace keppora {
 namespace {
 
-std::string Gbk(std::string_view utf8) {
-    return EncodeGbk(utf8).bytes;
-}
+using testing::Gbk;
 
 // A line read back, as "points year-month-day hour:minute:second".
 std::string Shown(const LedgerLine& line) {

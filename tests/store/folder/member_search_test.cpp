@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/gbk.h"
 #include "common/temp_run_directory.h"
 #include "platform/text.h"
 
 namespace keppora {
 namespace {
 
-std::string Gbk(std::string_view utf8) {
-    const GbkEncoding encoded = EncodeGbk(utf8);
-    EXPECT_TRUE(encoded.ok()) << utf8;
-    return encoded.bytes;
-}
+using testing::Gbk;
 
 MemberSearch SearchOver(const std::string& bytes) {
     return MemberSearch(MemberFile(FileContent{true, bytes}));
@@ -137,7 +134,8 @@ TEST(MemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheReason)
     std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
     const Result<MemberSearch> unreadable = MemberSearch::Open(paths);
     EXPECT_FALSE(unreadable.ok());
-    EXPECT_FALSE(unreadable.reason().empty());
+    EXPECT_EQ(unreadable.reason(),
+              "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
 }
 
 }  // namespace

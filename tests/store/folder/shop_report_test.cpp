@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gbk.h"
 #include "common/temp_folder.h"
 #include "platform/text.h"
 #include "store/report_text.h"
@@ -19,9 +20,7 @@ using testing::WriteBytes;
 
 constexpr std::chrono::year_month_day kToday = 2026y / 12 / 13;
 
-std::string Gbk(std::string_view utf8) {
-    return EncodeGbk(utf8).bytes;
-}
+using testing::Gbk;
 
 // Twelve ranked members with ties, two whose points are no whole number, one with none, one
 // in debt, and sections that are no members.
@@ -128,7 +127,9 @@ TEST(ReadShopReportTest, unreadableFiles_failWithTheReason) {
     WriteBytes(paths.iniPath, "\xEF\xBB\xBF[8880001]\r\n");  // re-saved as UTF-8
     const Result<ShopReport> utf8 = ReadShopReport(paths, kToday);
     ASSERT_FALSE(utf8.ok());
-    EXPECT_FALSE(utf8.reason().empty());
+    EXPECT_EQ(utf8.reason(),
+              "无法读取会员文件：文件 " + paths.iniPath +
+                  " 是 带 BOM 的 UTF-8 编码的，请用文本编辑器把它另存为 GBK（ANSI）编码");
 
     WriteBytes(paths.iniPath, kMembers);
     std::filesystem::create_directory(paths.ledgerPath);

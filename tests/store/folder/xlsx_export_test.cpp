@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/atomic_write_fault.h"
+#include "common/gbk.h"
 #include "common/temp_folder.h"
 #include "common/xlsx_reader.h"
 #include "platform/atomic_write.h"
@@ -22,9 +24,7 @@ using testing::WriteBytes;
 using testing::XlsxCell;
 using testing::XlsxReader;
 
-std::string Gbk(std::string_view utf8) {
-    return EncodeGbk(utf8).bytes;
-}
+using testing::Gbk;
 
 const std::string kDateFormat = "yyyy\"年\"m\"月\"d\"日\"";
 
