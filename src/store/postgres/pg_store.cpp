@@ -57,11 +57,6 @@ std::string DayText(const DateTime& time) {
     return text;
 }
 
-std::string DayText(std::chrono::year_month_day day) {
-    return DayText(DateTime{static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
-                            static_cast<int>(unsigned(day.day())), 0, 0, 0});
-}
-
 }  // namespace
 
 PgStore::PgStore(std::string conninfo) : connection_(std::move(conninfo)) {}
@@ -273,12 +268,15 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     const std::chrono::sys_days last(today);
     const std::chrono::sys_days first = last - std::chrono::days(kReportDays - 1);
     // The ledger is summed on the server: only the counts and the days' sums come back.
+    // Days travel as counts of days since 1970-01-01, as sys_days counts them.
     const Result<pg::Rows> ledger = connection_.Query(
-        "SELECT NULL::date, count(points), count(*) - count(points) FROM keppora_ledger "
+        "SELECT NULL::integer, count(points), count(*) - count(points) FROM keppora_ledger "
         "UNION ALL "
-        "SELECT day, sum(points), 0 FROM keppora_ledger WHERE day BETWEEN $1 AND $2 GROUP BY day "
-        "ORDER BY 1 NULLS FIRST",
-        {DayText(std::chrono::year_month_day(first)), DayText(today)});
+        "SELECT day - date '1970-01-01', sum(points), 0 FROM keppora_ledger "
+        "WHERE day BETWEEN date '1970-01-01' + $1::integer AND date '1970-01-01' + $2::integer "
+        "GROUP BY day ORDER BY 1 NULLS FIRST",
+        {std::to_string(first.time_since_epoch().count()),
+         std::to_string(last.time_since_epoch().count())});
     if (!ledger.ok()) {
         return ledger.status();
     }
@@ -286,13 +284,10 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     report.ledgerEntries = static_cast<std::size_t>(ToInteger(ledger->Text(0, 1)).value);
     report.unreadableLines = static_cast<std::size_t>(ToInteger(ledger->Text(0, 2)).value);
     for (int row = 1; row < ledger->count(); ++row) {
-        const std::string day = ledger->Text(row, 0);  // YYYY-MM-DD
-        const std::chrono::year_month_day date(
-            std::chrono::year(std::stoi(day.substr(0, 4))),
-            std::chrono::month(static_cast<unsigned>(std::stoi(day.substr(5, 2)))),
-            std::chrono::day(static_cast<unsigned>(std::stoi(day.substr(8, 2)))));
-        const auto index = (std::chrono::sys_days(date) - first).count();
-        report.days[static_cast<std::size_t>(index)].points = std::stoll(ledger->Text(row, 1));
+        const auto index = ToInteger(ledger->Text(row, 0)).value - first.time_since_epoch().count();
+        if (index >= 0 && index < kReportDays) {
+            report.days[static_cast<std::size_t>(index)].points = std::stoll(ledger->Text(row, 1));
+        }
     }
     return report;
 }
