@@ -75,7 +75,14 @@ Status Connection::Connect() {
 }
 
 Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
-    if (Status connected = Connect(); !connected.ok()) {
+    if (inTransaction_) {
+        if (PQstatus(connection_.get()) != CONNECTION_OK) {
+            return {Outcome::Unreachable,
+                    std::nullopt,
+                    {},
+                    std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection_.get()))};
+        }
+    } else if (Status connected = Connect(); !connected.ok()) {
         return {Outcome::Unreachable, std::nullopt, {}, connected.reason()};
     }
     std::vector<const char*> values;
@@ -93,6 +100,7 @@ Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
                 {},
                 std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
     }
+    ++statementsSent_;
     if (afterSend_) {
         afterSend_(connection);
     }
@@ -133,7 +141,33 @@ Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
 }
 
 Result<Rows> Connection::Query(std::string_view sql, const Parameters& parameters) {
-    Answer answer = Run(sql, parameters);
+    return RowsOf(Run(sql, parameters));
+}
+
+Status Connection::Begin() {
+    const Result<pg::Rows> begun = Query("BEGIN");
+    inTransaction_ = begun.ok();
+    return begun.status();
+}
+
+Result<Rows> Connection::QueryInTransaction(std::string_view sql, const Parameters& parameters) {
+    return RowsOf(RunOnce(sql, parameters));
+}
+
+Status Connection::Commit() {
+    const Result<pg::Rows> committed = RowsOf(RunOnce("COMMIT", {}));
+    inTransaction_ = false;
+    return committed.status();
+}
+
+void Connection::Rollback() {
+    if (inTransaction_ && PQstatus(connection_.get()) == CONNECTION_OK) {
+        (void)RunOnce("ROLLBACK", {});
+    }
+    inTransaction_ = false;
+}
+
+Result<Rows> Connection::RowsOf(Answer answer) {
     switch (answer.outcome) {
         case Outcome::Done:
             return std::move(*answer.rows);
@@ -150,6 +184,7 @@ Status Connection::RunScript(const std::string& script) {
     if (Status connected = Connect(); !connected.ok()) {
         return connected;
     }
+    ++statementsSent_;
     std::unique_ptr<PGresult, ResultDeleter> result(PQexec(connection_.get(), script.c_str()));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {

@@ -71,6 +71,14 @@ class Connection {
     // and Failure::Failed with the server's message otherwise.
     [[nodiscard]] Result<Rows> Query(std::string_view sql, const Parameters& parameters = {});
 
+    // Statements between Begin and Commit form one transaction: each is sent once, and a
+    // connection that breaks fails them all rather than being made again halfway.
+    [[nodiscard]] Status Begin();
+    [[nodiscard]] Result<Rows> QueryInTransaction(std::string_view sql,
+                                                  const Parameters& parameters = {});
+    [[nodiscard]] Status Commit();
+    void Rollback();
+
     // Runs a script of the program's own statements, with no parameters (a migration); a
     // failure leaves no transaction open.
     [[nodiscard]] Status RunScript(const std::string& script);
@@ -78,6 +86,9 @@ class Connection {
     // Called after a statement was sent and before its answer is read: lets a test cut the
     // connection at exactly that moment.
     void SetAfterSend(std::function<void(PGconn*)> hook) { afterSend_ = std::move(hook); }
+
+    // Statements sent so far, each one round trip to the server.
+    std::size_t statementsSent() const { return statementsSent_; }
 
     // The server's host (or socket folder) and database name, never a password.
     std::string Describe() const;
@@ -88,10 +99,13 @@ class Connection {
   private:
     bool EndedWhileIdle() const;
     Answer RunOnce(std::string_view sql, const Parameters& parameters);
+    Result<Rows> RowsOf(Answer answer);
 
     std::string conninfo_;
     std::unique_ptr<PGconn, ConnectionDeleter> connection_;
     std::function<void(PGconn*)> afterSend_;
+    std::size_t statementsSent_ = 0;
+    bool inTransaction_ = false;
 };
 
 // A reason from libpq without its trailing line break.

@@ -1,0 +1,278 @@
+// The database store on a local server at 100 000 members and 1 000 000 ledger lines. Run by
+// scripts/pg-bench.sh, which starts a throwaway server and names it in KEPPORA_BENCH_PG.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/change_key.h"
+#include "platform/memory.h"
+#include "platform/numbers.h"
+#include "store/postgres/pg_store.h"
+
+namespace keppora::bench {
+namespace {
+
+constexpr int kMembers = 100'000;
+constexpr int kLedgerLines = 1'000'000;
+constexpr int kFirstCard = 8880000;
+const DateTime kNow{2026, 12, 13, 9, 30, 0};
+
+std::string& Conninfo() {
+    static std::string conninfo;
+    return conninfo;
+}
+
+void Die(const std::string& why) {
+    std::fprintf(stderr, "keppora_pg_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// A fresh database "keppora_bench" filled on the server: the members' points start at their
+// number modulo 1000, each has a one-line history, and the ledger spreads over 400 days.
+void MakeShop(const std::string& server) {
+    pg::Connection admin(server);
+    for (const char* step :
+         {"DROP DATABASE IF EXISTS keppora_bench WITH (FORCE)", "CREATE DATABASE keppora_bench"}) {
+        if (Status done = admin.RunScript(step); !done.ok()) {
+            Die(done.reason());
+        }
+    }
+    Conninfo() = server + " dbname=keppora_bench";
+    PgStore store(Conninfo());
+    if (Status made = store.CreateSchema(); !made.ok()) {
+        Die(made.reason());
+    }
+    pg::Connection shop(Conninfo());
+    const Status filled = shop.RunScript(
+        "INSERT INTO keppora_member (card, name, phone, points) "
+        "SELECT (" +
+        std::to_string(kFirstCard) +
+        " + g)::text, "
+        "(ARRAY['王','李','张','刘','陈','杨','黄','赵','吴','周'])[1 + g % 10] || "
+        "(ARRAY['伟','芳','娜','秀英','敏','静','丽','强','磊','军','洋','勇','艳','杰','娟','涛',"
+        "'明','超','霞','平'])[1 + (g / 10) % 20], "
+        "'139' || lpad(g::text, 8, '0'), (g % 1000)::text "
+        "FROM generate_series(0, " +
+        std::to_string(kMembers - 1) +
+        ") g; "
+        "INSERT INTO keppora_history (card, piece) SELECT card, '老顾客+0积分 ' || E'\\r\\n' "
+        "FROM keppora_member; "
+        "INSERT INTO keppora_ledger (line, points, day) "
+        "SELECT '50  当前时间：2026年12月13日9时30分0秒', 50, date '2026-12-13' - g % 400 "
+        "FROM generate_series(1, " +
+        std::to_string(kLedgerLines) +
+        ") g; "
+        "ANALYZE");
+    if (!filled.ok()) {
+        Die(filled.reason());
+    }
+}
+
+PgStore& Shop() {
+    static PgStore store(Conninfo());
+    return store;
+}
+
+// The totals as this process last stored them, so each sale is computed from the stored one.
+std::vector<int>& Totals() {
+    static std::vector<int> totals = [] {
+        std::vector<int> made(kMembers);
+        for (int i = 0; i < kMembers; ++i) {
+            made[static_cast<std::size_t>(i)] = i % 1000;
+        }
+        return made;
+    }();
+    return totals;
+}
+
+void ReportRoundTrips(benchmark::State& state, std::size_t before) {
+    state.counters["round_trips"] =
+        static_cast<double>(Shop().connection().statementsSent() - before) /
+        static_cast<double>(state.iterations());
+}
+
+void PgSaleBench(benchmark::State& state) {
+    std::mt19937 random(1);
+    if (!Shop().LookUp(std::to_string(kFirstCard)).ok()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    const std::size_t before = Shop().connection().statementsSent();
+    for (auto _ : state) {
+        const int member = static_cast<int>(random() % kMembers);
+        int& total = Totals()[static_cast<std::size_t>(member)];
+        const Result<Saved> saved = Shop().AddPoints({EntryKind::Addition,
+                                                      std::to_string(kFirstCard + member),
+                                                      std::to_string(total),
+                                                      std::to_string(total + 5),
+                                                      "5",
+                                                      {},
+                                                      kNow,
+                                                      NewChangeKey()});
+        if (!saved.ok()) {
+            state.SkipWithError(saved.reason().c_str());
+            return;
+        }
+        total += 5;
+    }
+    ReportRoundTrips(state, before);
+}
+
+void PgLookUpBench(benchmark::State& state) {
+    std::mt19937 random(2);
+    const std::size_t before = Shop().connection().statementsSent();
+    for (auto _ : state) {
+        const Result<CardRecord> card =
+            Shop().LookUp(std::to_string(kFirstCard + static_cast<int>(random() % kMembers)));
+        if (!card.ok() || card->history.empty()) {
+            state.SkipWithError("look-up failed");
+            return;
+        }
+        benchmark::DoNotOptimize(card->history.data());
+    }
+    ReportRoundTrips(state, before);
+}
+
+void PgOpenMemberSearchBench(benchmark::State& state) {
+    const std::size_t before = Shop().connection().statementsSent();
+    for (auto _ : state) {
+        Result<std::unique_ptr<MemberFinder>> finder = Shop().OpenMemberSearch();
+        if (!finder.ok()) {
+            state.SkipWithError(finder.reason().c_str());
+            return;
+        }
+    }
+    ReportRoundTrips(state, before);
+}
+
+// Each keystroke of 王伟 then 139000 filters the members read when the search opened.
+void PgFindMemberKeystrokeBench(benchmark::State& state) {
+    Result<std::unique_ptr<MemberFinder>> finder = Shop().OpenMemberSearch();
+    if (!finder.ok()) {
+        state.SkipWithError(finder.reason().c_str());
+        return;
+    }
+    const char* typed[] = {"王", "王伟", "1", "139", "139000", "wangw"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize((*finder)->Find(typed[i++ % std::size(typed)], 50));
+    }
+}
+
+void PgReportBench(benchmark::State& state) {
+    const std::size_t before = Shop().connection().statementsSent();
+    const std::chrono::year_month_day today{std::chrono::year(2026), std::chrono::month(12),
+                                            std::chrono::day(13)};
+    for (auto _ : state) {
+        const Result<ShopReport> report = Shop().ReadReport(today);
+        if (!report.ok() || report->ledgerEntries < kLedgerLines) {
+            state.SkipWithError("report failed");
+            return;
+        }
+    }
+    ReportRoundTrips(state, before);
+}
+
+// Four counters, each a process of its own, adding to the same 20 cards at once; a sale refused
+// because another counter changed the card is looked up again and sold again, as a cashier
+// does. Lost: sales a counter was told were saved that are not in the totals.
+void PgFourCountersBench(benchmark::State& state) {
+    constexpr int kCounters = 4;
+    constexpr int kSalesEach = 250;
+    constexpr int kCards = 20;
+    pg::Connection check(Conninfo());
+    const auto sum = [&] {
+        const Result<pg::Rows> rows =
+            check.Query("SELECT sum(points::integer) FROM keppora_member WHERE card::integer < $1",
+                        {std::to_string(kFirstCard + kCards)});
+        return rows.ok() ? std::stoll(rows->Text(0, 0)) : -1;
+    };
+    for (auto _ : state) {
+        const long long before = sum();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> counters;
+        for (int c = 0; c < kCounters; ++c) {
+            const pid_t child = fork();
+            if (child == 0) {
+                PgStore store(Conninfo());
+                std::mt19937 random(static_cast<unsigned>(c + 10));
+                int sold = 0;
+                while (sold < kSalesEach) {
+                    const std::string card =
+                        std::to_string(kFirstCard + static_cast<int>(random() % kCards));
+                    const Result<CardRecord> found = store.LookUp(card);
+                    if (!found.ok()) {
+                        _exit(2);
+                    }
+                    const int total = ToInteger(found->member.points).value;
+                    const Result<Saved> saved = store.AddPoints({EntryKind::Addition,
+                                                                 card,
+                                                                 found->member.points,
+                                                                 std::to_string(total + 1),
+                                                                 "1",
+                                                                 {},
+                                                                 kNow,
+                                                                 NewChangeKey()});
+                    if (saved.ok()) {
+                        ++sold;
+                    } else if (saved.kind() != Failure::ChangedSince) {
+                        _exit(3);
+                    }
+                }
+                _exit(0);
+            }
+            counters.push_back(child);
+        }
+        bool allDone = true;
+        for (pid_t child : counters) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            allDone = allDone && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!allDone) {
+            state.SkipWithError("a counter failed");
+            return;
+        }
+        state.counters["sales_per_s"] = kCounters * kSalesEach / seconds;
+        state.counters["lost"] = static_cast<double>(kCounters * kSalesEach - (sum() - before));
+    }
+}
+
+}  // namespace
+}  // namespace keppora::bench
+
+BENCHMARK(keppora::bench::PgSaleBench)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(keppora::bench::PgLookUpBench)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(keppora::bench::PgOpenMemberSearchBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgFindMemberKeystrokeBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgReportBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgFourCountersBench)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    keppora::KeepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    const char* server = std::getenv("KEPPORA_BENCH_PG");
+    if (server == nullptr) {
+        keppora::bench::Die("KEPPORA_BENCH_PG names no server: run scripts/pg-bench.sh");
+    }
+    keppora::bench::MakeShop(server);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

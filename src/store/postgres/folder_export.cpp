@@ -1,0 +1,103 @@
+#include "store/postgres/folder_export.h"
+
+#include <sys/stat.h>
+
+#include "platform/atomic_write.h"
+#include "platform/text.h"
+#include "store/data_folder.h"
+#include "store/folder/store_paths.h"
+#include "store/postgres/folder_layout.h"
+
+namespace keppora::pg {
+namespace {
+
+// The member file and the histories hold members' names and phones: their owner's alone.
+constexpr unsigned kOwnerOnly = 0600;
+
+Status Write(const std::string& path, std::string_view bytes) {
+    return CreateFileAtomically(path, bytes, kOwnerOnly);
+}
+
+std::string Gbk(std::string_view text) {
+    GbkEncoding encoded = EncodeGbk(text);  // only text GBK holds is ever stored
+    return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
+}
+
+Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& paths) {
+    ExportedFolder exported;
+    const Result<Rows> members = connection.QueryInTransaction(
+        "SELECT card, name, phone, points FROM keppora_member ORDER BY position");
+    if (!members.ok()) {
+        return members.status();
+    }
+    std::string memberBytes;
+    for (int row = 0; row < members->count(); ++row) {
+        AppendMemberSection(memberBytes, Gbk(members->Text(row, 0)), Gbk(members->Text(row, 1)),
+                            Gbk(members->Text(row, 2)), Gbk(members->Text(row, 3)));
+    }
+    exported.members = static_cast<std::size_t>(members->count());
+
+    const Result<Rows> histories = connection.QueryInTransaction(
+        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history GROUP BY card");
+    if (!histories.ok()) {
+        return histories.status();
+    }
+    const Result<Rows> ledger =
+        connection.QueryInTransaction("SELECT line FROM keppora_ledger ORDER BY position");
+    if (!ledger.ok()) {
+        return ledger.status();
+    }
+    std::string ledgerBytes;
+    for (int row = 0; row < ledger->count(); ++row) {
+        ledgerBytes += Gbk(ledger->Text(row, 0)) + "\r\n";
+    }
+    exported.ledgerLines = static_cast<std::size_t>(ledger->count());
+
+    // The ledger first and the member file last, as a first start makes them: a folder with a
+    // member file is a whole one.
+    if (Status written = Write(paths.ledgerPath, ledgerBytes); !written.ok()) {
+        return written;
+    }
+    for (int row = 0; row < histories->count(); ++row) {
+        const std::string card = histories->Text(row, 0);
+        if (Status written = Write(HistoryPath(paths, card), Gbk(histories->Text(row, 1)));
+            !written.ok()) {
+            return written;
+        }
+    }
+    exported.histories = static_cast<std::size_t>(histories->count());
+    if (Status written = Write(paths.iniPath, memberBytes); !written.ok()) {
+        return written;
+    }
+    return exported;
+}
+
+}  // namespace
+
+Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return Status::Fail("没有这个文件夹：" + folder);
+    }
+    const StorePaths paths = MakeStorePaths(folder);
+    for (const std::string& path : {paths.iniPath, paths.ledgerPath}) {
+        if (stat(path.c_str(), &info) == 0) {
+            return Status::Fail("文件夹里已经有会员文件或账目了：" + path);
+        }
+    }
+    if (Status begun = connection.Begin(); !begun.ok()) {
+        return begun;
+    }
+    // One snapshot for every statement of the export.
+    if (Result<Rows> snapshot = connection.QueryInTransaction(
+            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        !snapshot.ok()) {
+        connection.Rollback();
+        return snapshot.status();
+    }
+    Result<ExportedFolder> exported = WriteFolder(connection, paths);
+    connection.Rollback();  // read only: nothing to commit
+    return exported;
+}
+
+}  // namespace keppora::pg

@@ -1,0 +1,151 @@
+// A data folder into the database and back: the files the program writes come back byte for
+// byte, and a folder that could not come back as it is is refused whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/gbk.h"
+#include "common/temp_folder.h"
+#include "platform/change_key.h"
+#include "store/folder/folder_store.h"
+#include "store/postgres/folder_export.h"
+#include "store/postgres/folder_import.h"
+#include "store/postgres/pg_store.h"
+#include "store/postgres/test_database.h"
+
+namespace keppora {
+namespace {
+
+using testing::Gbk;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::TestDatabase;
+using testing::WriteBytes;
+
+DateTime At(int minute) {
+    return DateTime{2026, 12, 13, 10, minute, 0};
+}
+
+// A shop's folder made by the program's own operations.
+void MakeShop(const std::string& folder) {
+    FolderStore store(folder);
+    ASSERT_TRUE(store.SetFirstPassword("店长").ok());
+    ASSERT_TRUE(store.LookUp("8001").ok());
+    ASSERT_TRUE(
+        store.Enrol({"8001", "张三", "13800000001", "10", "老顾客\r\n爱喝茶", NewChangeKey()})
+            .ok());
+    ASSERT_TRUE(store.Enrol({"8002", "李四", "", "", "", NewChangeKey()}).ok());
+    ASSERT_TRUE(
+        store.AddPoints({EntryKind::Addition, "8001", "10", "60", "50", {}, At(1), NewChangeKey()})
+            .ok());
+    ASSERT_TRUE(store
+                    .RedeemPoints({EntryKind::Redemption, "8001", "60", "40", "20", "毛巾", At(2),
+                                   NewChangeKey()})
+                    .ok());
+    ASSERT_TRUE(
+        store.TakeBack({EntryKind::Redemption, "8001", 20, "60", "40", At(3), NewChangeKey()})
+            .ok());
+    ASSERT_TRUE(
+        store.AddPoints({EntryKind::Addition, "8002", "", "7", "7", {}, At(4), NewChangeKey()})
+            .ok());
+    ASSERT_TRUE(
+        store.TakeBack({EntryKind::Addition, "8002", 7, "", "7", At(5), NewChangeKey()}).ok());
+    ASSERT_TRUE(store.LookUp("8003").ok());  // a look-up's placeholder, with no member
+}
+
+TEST(FolderTransferTest, aShopsFolder_comesBackByteForByte_andItsPasswordSignsIn) {
+    TempFolder shop;
+    MakeShop(shop.path());
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
+    ASSERT_TRUE(imported.ok()) << imported.reason();
+    EXPECT_EQ(imported->members, 2u);
+    EXPECT_EQ(imported->histories, 3u);
+    EXPECT_EQ(imported->ledgerLines, 3u);
+    EXPECT_TRUE(imported->password);
+    EXPECT_TRUE(store->PasswordMatches("店长").value());
+    EXPECT_EQ(store->LookUp("8001")->history, FolderStore(shop.path()).LookUp("8001")->history);
+
+    TempFolder back;
+    const Result<pg::ExportedFolder> exported = pg::ExportFolder(store->connection(), back.path());
+    ASSERT_TRUE(exported.ok()) << exported.reason();
+    EXPECT_EQ(back.Entries(), (std::vector<std::string>{"8001.txt", "8002.txt", "8003.txt",
+                                                        "vip.ini", "账目明细.txt"}));
+    for (const char* file : {"8001.txt", "8002.txt", "8003.txt", "账目明细.txt"}) {
+        EXPECT_EQ(ReadBytes(back.File(file)), ReadBytes(shop.File(file))) << file;
+    }
+    // The password is kept only hashed, so the member file comes back without its section.
+    const std::string passwordSection = Gbk("[999999]\r\n密码=店长\r\n");
+    const std::string members = ReadBytes(shop.File("vip.ini"));
+    ASSERT_TRUE(members.starts_with(passwordSection));
+    EXPECT_EQ(ReadBytes(back.File("vip.ini")), members.substr(passwordSection.size()));
+    EXPECT_EQ(FolderStore(back.path()).LookUp("8001")->member.points, "60");
+
+    EXPECT_FALSE(pg::ExportFolder(store->connection(), back.path()).ok()) << "never overwrites";
+}
+
+struct BadFolder {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::vector<std::string> told;                           // in the reason
+};
+
+TEST(FolderTransferTest, aFolderThatCannotComeBackAsItIs_isRefusedWhole_listingEachProblem) {
+    const std::string good = Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=5\r\n");
+    const std::string line = Gbk("50  当前时间：2026年12月13日10时1分0秒");
+    const BadFolder cases[] = {
+        {"a balance that is no whole number",
+         {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=12.5\r\n")}},
+         {"卡 8001", "12.5"}},
+        {"a history without a member",
+         {{"vip.ini", good}, {"9009.txt", Gbk("老顾客+5积分 \r\n")}},
+         {"9009.txt"}},
+        {"bytes that are not GBK",
+         {{"vip.ini", good}, {"8001.txt", "ok\xff\xff\r\n"}},
+         {"8001.txt"}},
+        {"a ledger line without CR LF",
+         {{"vip.ini", good}, {"账目明细.txt", line + "\r\n" + line + "\n"}},
+         {"账目明细.txt", "第 2 行"}},
+        {"an item the program does not write",
+         {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=5\r\n生日=1月1日\r\n")}},
+         {"vip.ini"}},
+        {"a change a crash interrupted", {{"vip.ini", good}, {".keppora.journal", "x"}}, {"中断"}},
+        {"two problems at once",
+         {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=abc\r\n")},
+          {"9009.txt", Gbk("x\r\n")}},
+         {"abc", "9009.txt"}},
+    };
+    for (const BadFolder& bad : cases) {
+        TempFolder shop;
+        for (const auto& [name, bytes] : bad.files) {
+            WriteBytes(shop.File(name), bytes);
+        }
+        TestDatabase database;
+        std::unique_ptr<PgStore> store = database.InitialisedStore();
+        const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
+        EXPECT_EQ(imported.kind(), Failure::Refused) << bad.what;
+        for (const std::string& told : bad.told) {
+            EXPECT_NE(imported.reason().find(told), std::string::npos)
+                << bad.what << ": " << imported.reason();
+        }
+        EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_member"), "0") << bad.what;
+    }
+}
+
+TEST(FolderTransferTest, intoADatabaseWithMembers_isRefused_andChangesNothing) {
+    TempFolder shop;
+    MakeShop(shop.path());
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    ASSERT_TRUE(store->Enrol({"7001", "王五", "", "1", "", NewChangeKey()}).ok());
+    const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
+    EXPECT_EQ(imported.kind(), Failure::Refused);
+    EXPECT_EQ(database.Value("SELECT string_agg(card, ',') FROM keppora_member"), "7001");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "0");
+}
+
+}  // namespace
+}  // namespace keppora
