@@ -47,8 +47,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption database(kDatabase, QString(), QStringLiteral("conninfo"));
     const QCommandLineOption init(QStringLiteral("init"));
-    parser.addOptions(
-        {dataDir, help, version, report, exportMembers, exportLedger, force, database, init});
+    const QCommandLineOption importFolder(QStringLiteral("import-folder"), QString(),
+                                          QStringLiteral("folder"));
+    const QCommandLineOption exportFolder(QStringLiteral("export-folder"), QString(),
+                                          QStringLiteral("folder"));
+    parser.addOptions({dataDir, help, version, report, exportMembers, exportLedger, force, database,
+                       init, importFolder, exportFolder});
 
     CommandLine command;
     const auto refuse = [&command](const QString& why) {
@@ -108,6 +112,28 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             command.action = CommandLine::Action::InitDatabase;
         }
     }
+    const std::pair<const QCommandLineOption*, std::optional<std::string>*> moves[] = {
+        {&importFolder, &command.importFolder}, {&exportFolder, &command.exportFolder}};
+    for (const auto& [option, folder] : moves) {
+        if (!parser.isSet(*option)) {
+            continue;
+        }
+        const QString name = option->names().first();
+        const QString value = parser.value(*option);
+        if (value.isEmpty()) {
+            return refuse(QStringLiteral("选项 --%1 后面要写一个文件夹").arg(name));
+        }
+        if (!command.database) {
+            return refuse(QStringLiteral("选项 --%1 只和 --database 一起用").arg(name));
+        }
+        *folder = value.toStdString();
+        if (command.action == CommandLine::Action::Run) {
+            command.action = CommandLine::Action::MoveFolder;
+        }
+    }
+    if (command.importFolder && command.exportFolder) {
+        return refuse(QStringLiteral("--import-folder 和 --export-folder 一次只能用一个"));
+    }
     const std::pair<const QCommandLineOption*, std::optional<std::string>*> exports[] = {
         {&exportMembers, &command.exportMembers}, {&exportLedger, &command.exportLedger}};
     for (const auto& [option, file] : exports) {
@@ -166,6 +192,13 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
                "                       postgresql://counter@服务器/shop；密码不写在这里，由\n"
                "                       ~/.pgpass 或 pg_service.conf 提供\n"
                "  --init               在空的数据库里建立 Keppora 的表（和 --database 一起用）\n"
+               "  --import-folder <文件夹>\n"
+               "                       把数据文件夹里的会员、管理密码、备注和账目导入空的数据库\n"
+               "                       （和 --database "
+               "一起用）；有不能原样导入的内容时什么也不导入\n"
+               "  --export-folder <文件夹>\n"
+               "                       把数据库里的会员、备注和账目写成数据文件夹的文件（和\n"
+               "                       --database 一起用）；管理密码不导出，第一次打开时重新设置\n"
                "  -h, --help           显示这段说明\n"
                "  -v, --version        显示版本号\n"
                "\n"

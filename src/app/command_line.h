@@ -11,11 +11,14 @@ namespace keppora::app {
 
 struct CommandLine {
     // ReadOnly: --report and the exports, which only read the data folder and open no window.
-    // InitDatabase: --init, which makes the tables in an empty database.
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly, InitDatabase };
+    // InitDatabase: --init, which makes the tables in an empty database. MoveFolder:
+    // --import-folder or --export-folder, between a data folder and the database.
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly, InitDatabase, MoveFolder };
     Action action = Action::Run;
     std::optional<std::string> dataDir;        // --data-dir
     std::optional<std::string> database;       // --database: a libpq connection string or URI
+    std::optional<std::string> importFolder;   // --import-folder
+    std::optional<std::string> exportFolder;   // --export-folder
     QString refusal;                           // why, for Refuse
     bool report = false;                       // --report
     std::optional<std::string> exportMembers;  // --export-members

@@ -150,6 +150,11 @@ class CommandLineTest : public QObject {
             << "--database";
         QTest::newRow("init without a database")
             << QStringList{QStringLiteral("--init")} << "--init";
+        QTest::newRow("import without a database")
+            << QStringList{QStringLiteral("--import-folder=/tmp")} << "--import-folder";
+        QTest::newRow("export without a folder")
+            << QStringList{QStringLiteral("--database=shop"), QStringLiteral("--export-folder=")}
+            << "--export-folder";
     }
 
     void wrongCommandLine_isToldOnStderr_exits2_andStartsNothing() {
