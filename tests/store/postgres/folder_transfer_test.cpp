@@ -9,6 +9,7 @@
 #include "common/gbk.h"
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
+#include "report_fixture.h"
 #include "store/folder/folder_store.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/folder_import.h"
@@ -85,6 +86,26 @@ TEST(FolderTransferTest, aShopsFolder_comesBackByteForByte_andItsPasswordSignsIn
     EXPECT_EQ(FolderStore(back.path()).LookUp("8001")->member.points, "60");
 
     EXPECT_FALSE(pg::ExportFolder(store->connection(), back.path()).ok()) << "never overwrites";
+}
+
+// The benchmarks' shop of 100 000 members, with a ledger of 100 000 of its lines (one in a
+// thousand unreadable, kept as it is).
+TEST(FolderTransferTest, theBenchmarksShop_comesBackByteForByte) {
+    TempFolder shop;
+    WriteBytes(shop.File("vip.ini"), bench::MemberFileBytes(100'000));
+    WriteBytes(shop.File("账目明细.txt"), bench::LedgerBytes(100'000));
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
+    ASSERT_TRUE(imported.ok()) << imported.reason();
+    EXPECT_EQ(imported->members, 100'000u);
+
+    TempFolder back;
+    ASSERT_TRUE(pg::ExportFolder(store->connection(), back.path()).ok());
+    const std::string passwordSection = Gbk("[999999]\r\n密码=8888\r\n");
+    const std::string members = ReadBytes(shop.File("vip.ini"));
+    EXPECT_TRUE(ReadBytes(back.File("vip.ini")) == members.substr(passwordSection.size()));
+    EXPECT_TRUE(ReadBytes(back.File("账目明细.txt")) == ReadBytes(shop.File("账目明细.txt")));
 }
 
 struct BadFolder {
