@@ -68,9 +68,10 @@ int AddOneByOne(const std::string& conninfo, int additions) {
     return additions - added;
 }
 
+// The card is new: both processes start its history and its row at once.
 TEST(PgFaultsTest, twoProcessesAddingToOneCard_loseNoUpdate) {
     TestDatabase database;
-    StoreWithMember(database);
+    database.InitialisedStore();
     constexpr int kEach = 40;
     pid_t children[2];
     for (pid_t& child : children) {
@@ -91,6 +92,8 @@ TEST(PgFaultsTest, twoProcessesAddingToOneCard_loseNoUpdate) {
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), std::to_string(2 * kEach));
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_history WHERE piece LIKE '+1积分%'"),
               std::to_string(2 * kEach));
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_history WHERE piece = '未找到原始备注'"),
+              "1");
 }
 
 // Replaces the connection's socket with one whose other end is closed: the answer that was on

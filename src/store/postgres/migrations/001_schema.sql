@@ -67,8 +67,13 @@ BEGIN
     SELECT coalesce(string_agg(h.piece, '' ORDER BY h.position), '') INTO member_history
         FROM keppora_history h WHERE h.card = card_number;
     IF member_history = '' THEN
-        DELETE FROM keppora_history h WHERE h.card = card_number;
-        INSERT INTO keppora_history (card, piece) VALUES (card_number, placeholder);
+        -- Two counters looking up one new card at once start its history once.
+        PERFORM pg_advisory_xact_lock(hashtext('keppora_history'), hashtext(card_number));
+        IF NOT EXISTS (SELECT FROM keppora_history h WHERE h.card = card_number AND h.piece <> '')
+        THEN
+            DELETE FROM keppora_history h WHERE h.card = card_number;
+            INSERT INTO keppora_history (card, piece) VALUES (card_number, placeholder);
+        END IF;
     END IF;
     RETURN NEXT;
 END
