@@ -23,7 +23,8 @@ std::string Gbk(std::string_view text) {
     return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
 }
 
-Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& paths) {
+Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& paths,
+                                   bool withHistories) {
     ExportedFolder exported;
     const Result<Rows> members = connection.QueryInTransaction(
         "SELECT card, name, phone, points FROM keppora_member ORDER BY position");
@@ -38,7 +39,9 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
     exported.members = static_cast<std::size_t>(members->count());
 
     const Result<Rows> histories = connection.QueryInTransaction(
-        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history GROUP BY card");
+        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history "
+        "WHERE $1 GROUP BY card",
+        {withHistories ? "true" : "false"});
     if (!histories.ok()) {
         return histories.status();
     }
@@ -74,7 +77,8 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
 
 }  // namespace
 
-Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder) {
+Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder,
+                                    bool histories) {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return Status::Fail("没有这个文件夹：" + folder);
@@ -95,7 +99,7 @@ Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& f
         connection.Rollback();
         return snapshot.status();
     }
-    Result<ExportedFolder> exported = WriteFolder(connection, paths);
+    Result<ExportedFolder> exported = WriteFolder(connection, paths, histories);
     connection.Rollback();  // read only: nothing to commit
     return exported;
 }

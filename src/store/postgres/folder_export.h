@@ -20,7 +20,8 @@ struct ExportedFolder {
 // Writes into `folder`, which must exist and hold no member file or ledger. The administrator
 // password is kept only as a hash, so it is not written: the folder's first start asks for one.
 // Read in one transaction, so the files agree with each other.
-[[nodiscard]] Result<ExportedFolder> ExportFolder(Connection& connection,
-                                                  const std::string& folder);
+// Without `histories`, only the member file and the ledger are written.
+[[nodiscard]] Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder,
+                                                  bool histories = true);
 
 }  // namespace keppora::pg

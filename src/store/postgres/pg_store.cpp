@@ -1,6 +1,10 @@
 #include "store/postgres/pg_store.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/change_key.h"
@@ -8,9 +12,11 @@
 #include "platform/text.h"
 #include "store/card_number.h"
 #include "store/entries.h"
+#include "store/folder/export_file.h"
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_search.h"
 #include "store/folder/report_reading.h"
+#include "store/postgres/folder_export.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
 
@@ -292,8 +298,28 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     return report;
 }
 
-Result<Exported> PgStore::Export(ExportKind, const std::string&, bool) {
-    return Status::Fail("数据库的导出请用 --export-folder");
+// The table is written from the database's members and ledger laid out as a data folder's
+// files, in a private folder of its own that is removed again, so both stores export alike.
+Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    char pattern[] = "/tmp/keppora-export-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        return Status::Fail("无法建立临时文件夹：" + std::string(std::strerror(errno)));
+    }
+    const std::string folder = pattern;
+    Result<Exported> exported = [&]() -> Result<Exported> {
+        const Result<pg::ExportedFolder> copied =
+            pg::ExportFolder(connection_, folder, /*histories=*/false);
+        if (!copied.ok()) {
+            return copied.status();
+        }
+        return ExportFile(MakeStorePaths(folder), kind, path, replace);
+    }();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return exported;
 }
 
 Result<bool> PgStore::HasPassword() {

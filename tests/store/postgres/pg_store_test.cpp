@@ -59,6 +59,16 @@ std::string Looked(Store& store, const std::string& card) {
            record->history;
 }
 
+// The exported table's bytes, written outside the store.
+std::string ExportedBytes(Store& store, ExportKind kind, const char* name) {
+    TempFolder out;
+    const Result<Exported> exported = store.Export(kind, out.File(name), false);
+    if (!exported.ok()) {
+        return Said(exported);
+    }
+    return std::to_string(exported->rows) + " " + testing::ReadBytes(out.File(name));
+}
+
 std::vector<Step> AShopsDay() {
     return {
         [](Store& s) { return Looked(s, "8001"); },
@@ -106,6 +116,8 @@ std::vector<Step> AShopsDay() {
             }
             return text;
         },
+        [](Store& s) { return ExportedBytes(s, ExportKind::Members, "会员.csv"); },
+        [](Store& s) { return ExportedBytes(s, ExportKind::Ledger, "账目.csv"); },
         [](Store& s) {
             const MemberMatches found = (*s.OpenMemberSearch())->Find("zs", 10);
             return std::to_string(found.shown.size()) + " " +
