@@ -1,0 +1,97 @@
+// The counter's window on the database store: it works and speaks as on a folder, here with a
+// second counter changing the card in between.
+
+#include <unistd.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/window_test_support.h"
+#include "counter/roles.h"
+#include "platform/change_key.h"
+#include "store/postgres/pg_store.h"
+
+using keppora::NewChangeKey;
+using keppora::PgStore;
+using keppora::app::MainWindow;
+using keppora::testing::Find;
+using keppora::testing::MessageRecorder;
+namespace role = keppora::role;
+
+class DatabaseWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        server_ = qEnvironmentVariable("KEPPORA_TEST_PG").toStdString();
+        QVERIFY2(!server_.empty(), "KEPPORA_TEST_PG names no server: run through ctest");
+        const std::string name = "keppora_window_" + std::to_string(getpid());
+        keppora::pg::Connection admin(server_);
+        QVERIFY(admin.RunScript("CREATE DATABASE " + name).ok());
+        conninfo_ = server_ + " dbname=" + name;
+        PgStore store(conninfo_);
+        QVERIFY(store.CreateSchema().ok());
+        QVERIFY(store.SetFirstPassword("pw").ok());
+        QVERIFY(store.Enrol({"8880123", "张三", "139", "100", "老顾客", NewChangeKey()}).ok());
+    }
+
+    void cleanupTestCase() {
+        keppora::pg::Connection admin(server_);
+        (void)admin.RunScript("DROP DATABASE IF EXISTS keppora_window_" + std::to_string(getpid()) +
+                              " WITH (FORCE)");
+    }
+
+    void saleThenAnotherCountersChange_isToldAsOnAFolder() {
+        MainWindow window(std::make_unique<PgStore>(conninfo_),
+                          keppora::app::TheCounterOperations());
+        window.SetClock([] { return keppora::DateTime{2026, 12, 13, 9, 5, 3}; });
+        QVERIFY(keppora::testing::StartUpSigningIn(window, QStringLiteral("pw")));
+        MessageRecorder messages;
+        auto* cardEntry = Find<QLineEdit>(window, role::kCardEntryBox);
+        auto* pointsToAdd = Find<QLineEdit>(window, role::kPointsToAddBox);
+
+        cardEntry->setFocus();
+        cardEntry->end(false);
+        QTest::keyClicks(cardEntry, "123");
+        QTest::keyClick(cardEntry, Qt::Key_Return);
+        QCOMPARE(Find<QPlainTextEdit>(window, role::kHistoryBox)->toPlainText(),
+                 QStringLiteral("老顾客+100积分 \n"));
+        QTest::keyClicks(pointsToAdd, "50");
+        QTest::keyClick(pointsToAdd, Qt::Key_Return);
+        QCOMPARE(messages.calls().size(), 1u);
+        QCOMPARE(QString::fromStdString(messages.calls()[0].text),
+                 QStringLiteral("添加积分成功！"));
+        QCOMPARE(Find<QLabel>(window, role::kPointsBanner)->text(), QStringLiteral("150"));
+
+        // The card is looked up here; another counter adds to it before this one sells.
+        QTest::keyClicks(cardEntry, "123");
+        QTest::keyClick(cardEntry, Qt::Key_Return);
+        PgStore other(conninfo_);
+        QVERIFY(other
+                    .AddPoints({keppora::EntryKind::Addition,
+                                "8880123",
+                                "150",
+                                "160",
+                                "10",
+                                {},
+                                keppora::DateTime{2026, 12, 13, 9, 6, 0},
+                                NewChangeKey()})
+                    .ok());
+        QTest::keyClicks(pointsToAdd, "5");
+        QTest::keyClick(pointsToAdd, Qt::Key_Return);
+        QCOMPARE(messages.calls().size(), 2u);
+        QCOMPARE(QString::fromStdString(messages.calls()[1].title), QStringLiteral("错误"));
+        QCOMPARE(QString::fromStdString(messages.calls()[1].text),
+                 QStringLiteral("这张卡的积分刚刚变过，请重新查询后再操作。"));
+        QCOMPARE(other.LookUp("8880123")->member.points, std::string("160"));
+    }
+
+  private:
+    std::string server_;
+    std::string conninfo_;
+};
+
+QTEST_MAIN(DatabaseWindowTest)
+#include "database_window_test.moc"
