@@ -101,6 +101,7 @@ Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
                 std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
     }
     ++statementsSent_;
+    lastServerProcess_ = PQbackendPID(connection);
     if (afterSend_) {
         afterSend_(connection);
     }

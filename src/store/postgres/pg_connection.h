@@ -87,6 +87,10 @@ class Connection {
     // connection at exactly that moment.
     void SetAfterSend(std::function<void(PGconn*)> hook) { afterSend_ = std::move(hook); }
 
+    // The server process that served the last statement sent: after a connection broke, the
+    // one that may still be running it.
+    int lastServerProcess() const { return lastServerProcess_; }
+
     // Statements sent so far, each one round trip to the server.
     std::size_t statementsSent() const { return statementsSent_; }
 
@@ -105,6 +109,7 @@ class Connection {
     std::unique_ptr<PGconn, ConnectionDeleter> connection_;
     std::function<void(PGconn*)> afterSend_;
     std::size_t statementsSent_ = 0;
+    int lastServerProcess_ = 0;
     bool inTransaction_ = false;
 };
 

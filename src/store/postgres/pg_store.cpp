@@ -184,9 +184,19 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
 }
 
 Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
+    const std::string sentTo = std::to_string(connection_.lastServerProcess());
     for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
         if (attempt > 0) {
             std::this_thread::sleep_for(kSettlePause);
+        }
+        // The server may not have seen the connection break, and still be running the change:
+        // its process is ended first (waiting for it to go), so the answer below is final.
+        if (!connection_
+                 .Query("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                        "WHERE pid = $1::integer AND usename = current_user",
+                        {sentTo})
+                 .ok()) {
+            continue;
         }
         const Result<pg::Rows> stored =
             connection_.Query("SELECT keppora_stored_change($1)", {key});

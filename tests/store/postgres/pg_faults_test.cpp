@@ -162,6 +162,33 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "1");
 }
 
+// The network drops while the sale waits on the server: the server has not noticed, and would
+// store the sale once the card is free, after the cashier was told it was not saved.
+TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_andStaysSo) {
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = StoreWithMember(database);
+    std::unique_ptr<PGconn, PgConnCloser> holder(PQconnectdb(database.conninfo().c_str()));
+    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
+    PQclear(
+        PQexec(holder.get(), "BEGIN; SELECT 1 FROM keppora_member WHERE card = '8001' FOR UPDATE"));
+    store->connection().SetAfterSend([&, cut = false](PGconn* connection) mutable {
+        if (std::exchange(cut, true)) {
+            return;
+        }
+        EXPECT_TRUE(Eventually(database,
+                               "SELECT wait_event_type FROM pg_stat_activity WHERE pid = $1",
+                               {std::to_string(PQbackendPID(connection))}, "Lock"));
+        CutSocket(connection);
+    });
+    const Result<Saved> cut = store->AddPoints(Addition("0", "1"));
+    store->connection().SetAfterSend(nullptr);
+    EXPECT_EQ(cut.kind(), Failure::NotSaved) << cut.reason();
+    PQclear(PQexec(holder.get(), "COMMIT"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "0");
+    EXPECT_EQ(database.Value("SELECT points FROM keppora_member"), "0");
+}
+
 // A server of the test's own, since it is stopped while the store runs.
 class OwnServer {
   public:
