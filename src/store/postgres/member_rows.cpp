@@ -1,14 +1,15 @@
 #include "store/postgres/member_rows.h"
 
 #include "platform/text.h"
+#include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
 namespace {
 
 // Only text that GBK holds is ever stored; anything else is kept as it is rather than lost.
-void AppendGbk(std::string& bytes, std::string_view text) {
+std::string Gbk(std::string text) {
     GbkEncoding encoded = EncodeGbk(text);
-    bytes += encoded.ok() ? encoded.bytes : std::string(text);
+    return encoded.ok() ? std::move(encoded.bytes) : text;
 }
 
 }  // namespace
@@ -19,20 +20,11 @@ Result<MemberFile> ReadMembersAsFile(Connection& connection) {
     if (!rows.ok()) {
         return rows.status();
     }
-    const std::string_view keys[] = {kNameKey, kPhoneKey, kPointsKey};
-    const GbkEncoding gbkKeys[] = {EncodeGbk(keys[0]), EncodeGbk(keys[1]), EncodeGbk(keys[2])};
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(rows->count()) * 64);
     for (int row = 0; row < rows->count(); ++row) {
-        bytes += '[';
-        AppendGbk(bytes, rows->Text(row, 0));
-        bytes += "]\r\n";
-        for (int item = 0; item < 3; ++item) {
-            bytes += gbkKeys[item].bytes;
-            bytes += '=';
-            AppendGbk(bytes, rows->Text(row, item + 1));
-            bytes += "\r\n";
-        }
+        AppendMemberSection(bytes, Gbk(rows->Text(row, 0)), Gbk(rows->Text(row, 1)),
+                            Gbk(rows->Text(row, 2)), Gbk(rows->Text(row, 3)));
     }
     return MemberFile(FileContent{true, std::move(bytes)});
 }
