@@ -36,7 +36,7 @@ Result<int> StoredVersion(Connection& connection) {
 }
 
 // The migrations after `from`, with the version they make, as one transaction that waits for
-// any other program migrating the same database and checks again that it starts at `from`.
+// any other copy of Keppora migrating the same database and checks again that it starts at `from`.
 std::string MigrationScript(int from) {
     std::string script = "BEGIN;\n";
     if (from == 0) {
