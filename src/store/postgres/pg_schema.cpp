@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::string_view kVersionTable = "keppora_schema";
 
-int KnownVersion() {
-    return static_cast<int>(Migrations().size());
+using MigrationList = std::span<const std::string_view>;
+
+int KnownVersion(MigrationList migrations) {
+    return static_cast<int>(migrations.size());
 }
 
 // The schema's version, 0 when the database has none.
@@ -37,7 +39,7 @@ Result<int> StoredVersion(Connection& connection) {
 
 // The migrations after `from`, with the version they make, as one transaction that waits for
 // any other copy of Keppora migrating the same database and checks again that it starts at `from`.
-std::string MigrationScript(int from) {
+std::string MigrationScript(MigrationList migrations, int from) {
     std::string script = "BEGIN;\n";
     if (from == 0) {
         script +=
@@ -48,8 +50,8 @@ std::string MigrationScript(int from) {
         "LOCK TABLE keppora_schema IN EXCLUSIVE MODE;\n"
         "DO $$ BEGIN IF (SELECT version FROM keppora_schema) <> " +
         std::to_string(from) + " THEN RAISE EXCEPTION 'schema moved'; END IF; END $$;\n";
-    for (int version = from + 1; version <= KnownVersion(); ++version) {
-        script += Migrations()[static_cast<std::size_t>(version - 1)];
+    for (int version = from + 1; version <= KnownVersion(migrations); ++version) {
+        script += migrations[static_cast<std::size_t>(version - 1)];
         script += "\nUPDATE keppora_schema SET version = " + std::to_string(version) + ";\n";
     }
     script += "COMMIT;\n";
@@ -58,7 +60,7 @@ std::string MigrationScript(int from) {
 
 }  // namespace
 
-Status CreateSchema(Connection& connection) {
+Status CreateSchema(Connection& connection, std::span<const std::string_view> migrations) {
     const Result<int> version = StoredVersion(connection);
     if (!version.ok()) {
         return version.status();
@@ -67,13 +69,13 @@ Status CreateSchema(Connection& connection) {
         return Status::Fail("这个数据库里已经有 Keppora 的表了（版本 " + std::to_string(*version) +
                             "），不用再建立");
     }
-    if (Status made = connection.RunScript(MigrationScript(0)); !made.ok()) {
+    if (Status made = connection.RunScript(MigrationScript(migrations, 0)); !made.ok()) {
         return Status::Fail("无法在数据库里建立表：" + made.reason());
     }
     return Status::Ok();
 }
 
-Status UpgradeSchema(Connection& connection) {
+Status UpgradeSchema(Connection& connection, std::span<const std::string_view> migrations) {
     const Result<int> version = StoredVersion(connection);
     if (!version.ok()) {
         return version.status();
@@ -83,19 +85,20 @@ Status UpgradeSchema(Connection& connection) {
                             "这个数据库里还没有 Keppora 的表：请先运行 keppora --database "
                             "<连接> --init 建立");
     }
-    if (*version > KnownVersion()) {
+    if (*version > KnownVersion(migrations)) {
         return Status::Fail(Failure::Unavailable,
                             "数据库里的表是更新版本的 Keppora 建立的（版本 " +
                                 std::to_string(*version) + "），这个程序只认识到版本 " +
-                                std::to_string(KnownVersion()) + "：请先更新 Keppora");
+                                std::to_string(KnownVersion(migrations)) + "：请先更新 Keppora");
     }
-    if (*version == KnownVersion()) {
+    if (*version == KnownVersion(migrations)) {
         return Status::Ok();
     }
-    if (Status upgraded = connection.RunScript(MigrationScript(*version)); !upgraded.ok()) {
+    if (Status upgraded = connection.RunScript(MigrationScript(migrations, *version));
+        !upgraded.ok()) {
         // Another counter may have upgraded it meanwhile.
         const Result<int> now = StoredVersion(connection);
-        if (now.ok() && *now == KnownVersion()) {
+        if (now.ok() && *now == KnownVersion(migrations)) {
             return Status::Ok();
         }
         return Status::Fail(Failure::Unavailable, "无法升级数据库里的表：" + upgraded.reason());
