@@ -58,7 +58,13 @@ Status Connection::Connect() {
     if (connection_) {
         PQreset(connection_.get());
     } else {
-        connection_.reset(PQconnectdb(conninfo_.c_str()));
+        // A counter must not hang on a link that is down: a connection is given up after ten
+        // seconds, and a link that dies under an open connection is noticed within half a
+        // minute. The shop's own string comes last, so its settings win.
+        const char* keywords[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval",
+                                  "keepalives_count", "dbname",          nullptr};
+        const char* values[] = {"10", "10", "5", "3", conninfo_.c_str(), nullptr};
+        connection_.reset(PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
     }
     if (!connection_) {
         return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + "内存不足");
