@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/password_dialog.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
 #include "platform/change_key.h"
@@ -16,6 +18,7 @@
 using keppora::NewChangeKey;
 using keppora::PgStore;
 using keppora::app::MainWindow;
+using keppora::app::PasswordDialog;
 using keppora::testing::Find;
 using keppora::testing::MessageRecorder;
 namespace role = keppora::role;
@@ -86,6 +89,22 @@ class DatabaseWindowTest : public QObject {
         QCOMPARE(QString::fromStdString(messages.calls()[1].text),
                  QStringLiteral("这张卡的积分刚刚变过，请重新查询后再操作。"));
         QCOMPARE(other.LookUp("8880123")->member.points, std::string("160"));
+    }
+
+    // The server out of reach: the sign-in tells why at every try, and nobody signs in.
+    void databaseOutOfReach_isToldAtSignIn() {
+        PgStore store("host=/nonexistent-keppora dbname=shop connect_timeout=2");
+        MessageRecorder messages;
+        bool signedIn = false;
+        PasswordDialog dialog(store, [&] { signedIn = true; });
+        dialog.show();
+        keppora::testing::Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("pw"));
+        QTest::mouseClick(Find<QPushButton>(dialog, role::kSignInButton), Qt::LeftButton);
+        QVERIFY(!signedIn);
+        QCOMPARE(messages.calls().size(), 1u);
+        QVERIFY2(messages.calls()[0].text.starts_with("无法连接数据库："),
+                 messages.calls()[0].text.c_str());
+        QCOMPARE(messages.calls()[0].title, "错误");
     }
 
   private:
