@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
+#include "store/change_checks.h"
 #include "store/entries.h"
 #include "store/folder/export_file.h"
 #include "store/folder/first_password.h"
@@ -15,9 +16,6 @@ namespace {
 
 using Record = PlannedChange::Record;
 
-// The counter tells the cashier in its own words.
-constexpr std::string_view kTotalChanged = "这张卡的积分已经变过";
-
 Result<MemberFile> ReadMembers(const StorePaths& paths) {
     Result<MemberFile> members = ReadMemberFile(paths);
     if (!members.ok()) {
@@ -27,35 +25,13 @@ Result<MemberFile> ReadMembers(const StorePaths& paths) {
     return members;
 }
 
-Status Usable(std::string_view card) {
-    if (Status usable = CheckCardNumber(card); !usable.ok()) {
-        return Status::Fail(Failure::Refused, usable.reason());
-    }
-    return Status::Ok();
-}
-
-Status Storable(std::initializer_list<std::string_view> texts) {
-    for (std::string_view text : texts) {
-        if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
-            return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
-        }
-    }
-    return Status::Ok();
-}
-
-// The points as plain decimal text: "+50" or " 50" as typed would break the layout of the
-// opposite entry. A negative addition reads "--30" there, as it read "+-30" when it was made.
-std::string PlainPoints(std::int32_t points) {
-    return ToText(static_cast<double>(points));
-}
-
 // Plans setting the card's total from `expected` to `total`, with the entry's records.
 ChangePlanner PointsPlan(std::string card, std::string expected, std::string total,
                          std::vector<Record> records, std::string_view changedReason) {
     return [card = std::move(card), expected = std::move(expected), total = std::move(total),
             records = std::move(records), changedReason = std::string(changedReason)](
                const MemberFile& members) -> Result<PlannedChange> {
-        if (Status usable = Usable(card); !usable.ok()) {
+        if (Status usable = UsableCard(card); !usable.ok()) {
             return usable;
         }
         if (members.Find(card).points != expected) {
@@ -86,7 +62,7 @@ Result<CardRecord> FolderStore::LookUp(std::string_view card) {
     if (!members.ok()) {
         return members.status();
     }
-    if (Status usable = Usable(card); !usable.ok()) {
+    if (Status usable = UsableCard(card); !usable.ok()) {
         return usable;
     }
     CardRecord record;
@@ -118,11 +94,11 @@ Result<Saved> FolderStore::AddPoints(const PointsEntry& entry) {
         folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
                             {{Record::Kind::HistoryLine, AddPointsEntry(entry.points, stamp)},
                              {Record::Kind::LedgerLine, LedgerEntry(entry.points, stamp)}},
-                            kTotalChanged));
+                            kTotalChangedReason));
 }
 
 Result<Saved> FolderStore::RedeemPoints(const PointsEntry& entry) {
-    if (Status storable = Storable({entry.item}); !storable.ok()) {
+    if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
         return storable;
     }
     const std::string stamp = TimeStamp(entry.time);
@@ -130,7 +106,7 @@ Result<Saved> FolderStore::RedeemPoints(const PointsEntry& entry) {
         folder_,
         PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
                    {{Record::Kind::HistoryLine, RedemptionEntry(entry.points, entry.item, stamp)}},
-                   kTotalChanged));
+                   kTotalChangedReason));
 }
 
 Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
@@ -145,22 +121,22 @@ Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
         records = {{Record::Kind::HistoryLine, TakenBackRedemptionEntry(points, stamp)}};
     }
     return ChangeFolder(folder_, PointsPlan(entry.card, entry.totalAfter, entry.totalBefore,
-                                            std::move(records), kTotalChanged));
+                                            std::move(records), kTotalChangedReason));
 }
 
 Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
-    if (Status usable = Usable(enrolment.card); !usable.ok()) {
+    if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
         return usable;
     }
-    if (Status storable =
-            Storable({enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+    if (Status storable = StorableTexts(
+            {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
         !storable.ok()) {
         return storable;
     }
     const StorePaths& paths = folder_.paths;
     return ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
         if (members.Find(enrolment.card).enrolled()) {
-            return Status::Fail(Failure::Taken, "这张卡已经是会员了");
+            return Status::Fail(Failure::Taken, std::string(kTakenReason));
         }
         const Result<std::string> existing = keppora::ReadHistory(paths, enrolment.card);
         if (!existing.ok()) {

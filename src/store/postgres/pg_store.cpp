@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
+#include "store/change_checks.h"
 #include "store/entries.h"
 #include "store/folder/export_file.h"
 #include "store/folder/ledger_lines.h"
@@ -23,35 +24,9 @@
 namespace keppora {
 namespace {
 
-// The same words as from a data folder: the counter tells the cashier in its own.
-constexpr std::string_view kTotalChanged = "这张卡的积分已经变过";
-constexpr std::string_view kTaken = "这张卡已经是会员了";
-
 // How long a change whose answer was lost waits for the server to answer again.
 constexpr int kSettleAttempts = 5;
 constexpr std::chrono::milliseconds kSettlePause{300};
-
-Status Usable(std::string_view card) {
-    if (Status usable = CheckCardNumber(card); !usable.ok()) {
-        return Status::Fail(Failure::Refused, usable.reason());
-    }
-    return Status::Ok();
-}
-
-// Only what a data folder could hold is stored, so the database can always be written out as
-// one.
-Status Storable(std::initializer_list<std::string_view> texts) {
-    for (std::string_view text : texts) {
-        if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
-            return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
-        }
-    }
-    return Status::Ok();
-}
-
-std::string PlainPoints(std::int32_t points) {
-    return ToText(static_cast<double>(points));
-}
 
 std::string KeyOf(const std::string& key) {
     return key.empty() ? NewChangeKey() : key;
@@ -103,7 +78,7 @@ Result<CardRecord> PgStore::LookUp(std::string_view card) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    if (Status usable = Usable(card); !usable.ok()) {
+    if (Status usable = UsableCard(card); !usable.ok()) {
         return usable;
     }
     const Result<pg::Rows> rows = Query("SELECT * FROM keppora_look_up($1, $2)",
@@ -132,10 +107,10 @@ Result<std::string> PgStore::ReadHistory(std::string_view card) {
 }
 
 Result<Saved> PgStore::ChangePoints(const PointsChange& change) {
-    if (Status usable = Usable(change.card); !usable.ok()) {
+    if (Status usable = UsableCard(change.card); !usable.ok()) {
         return usable;
     }
-    if (Status storable = Storable({change.historyLine, change.ledgerLine.value_or("")});
+    if (Status storable = StorableTexts({change.historyLine, change.ledgerLine.value_or("")});
         !storable.ok()) {
         return storable;
     }
@@ -173,10 +148,10 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
     }
     const std::string said = answer.rows->Text(0, 0);
     if (said == "changed") {
-        return Status::Fail(Failure::ChangedSince, std::string(kTotalChanged));
+        return Status::Fail(Failure::ChangedSince, std::string(kTotalChangedReason));
     }
     if (said == "taken") {
-        return Status::Fail(Failure::Taken, std::string(kTaken));
+        return Status::Fail(Failure::Taken, std::string(kTakenReason));
     }
     Saved saved;
     saved.total = answer.rows->Text(0, 1);
@@ -222,7 +197,7 @@ Result<Saved> PgStore::AddPoints(const PointsEntry& entry) {
 }
 
 Result<Saved> PgStore::RedeemPoints(const PointsEntry& entry) {
-    if (Status storable = Storable({entry.item}); !storable.ok()) {
+    if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
         return storable;
     }
     const std::string stamp = TimeStamp(entry.time);
@@ -245,11 +220,11 @@ Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
 }
 
 Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
-    if (Status usable = Usable(enrolment.card); !usable.ok()) {
+    if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
         return usable;
     }
-    if (Status storable =
-            Storable({enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+    if (Status storable = StorableTexts(
+            {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
         !storable.ok()) {
         return storable;
     }

@@ -1,0 +1,29 @@
+#include "store/change_checks.h"
+
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "store/card_number.h"
+
+namespace keppora {
+
+Status UsableCard(std::string_view card) {
+    if (Status usable = CheckCardNumber(card); !usable.ok()) {
+        return Status::Fail(Failure::Refused, usable.reason());
+    }
+    return Status::Ok();
+}
+
+Status StorableTexts(std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
+            return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
+        }
+    }
+    return Status::Ok();
+}
+
+std::string PlainPoints(std::int32_t points) {
+    return ToText(static_cast<double>(points));
+}
+
+}  // namespace keppora
