@@ -22,6 +22,14 @@ Status StorableTexts(std::initializer_list<std::string_view> texts) {
     return Status::Ok();
 }
 
+Status StorableEnrolment(const Enrolment& enrolment) {
+    if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
+        return usable;
+    }
+    return StorableTexts(
+        {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+}
+
 std::string PlainPoints(std::int32_t points) {
     return ToText(static_cast<double>(points));
 }

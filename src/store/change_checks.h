@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "store/store.h"
 
 namespace keppora {
 
@@ -21,6 +22,9 @@ inline constexpr std::string_view kTakenReason = "这张卡已经是会员了";
 // Refused (Failure::Refused), naming the character, when a text holds one GBK cannot: only what
 // a data folder could hold is ever stored.
 [[nodiscard]] Status StorableTexts(std::initializer_list<std::string_view> texts);
+
+// UsableCard and StorableTexts for everything an enrolment stores.
+[[nodiscard]] Status StorableEnrolment(const Enrolment& enrolment);
 
 // The points as plain decimal text: "+50" or " 50" as typed would break the layout of the
 // opposite entry when an entry is taken back. A negative addition reads "--30" there, as it read

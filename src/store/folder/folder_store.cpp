@@ -125,12 +125,7 @@ Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
 }
 
 Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
-    if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
-        return usable;
-    }
-    if (Status storable = StorableTexts(
-            {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
-        !storable.ok()) {
+    if (Status storable = StorableEnrolment(enrolment); !storable.ok()) {
         return storable;
     }
     const StorePaths& paths = folder_.paths;

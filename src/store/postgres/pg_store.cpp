@@ -220,12 +220,7 @@ Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
 }
 
 Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
-    if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
-        return usable;
-    }
-    if (Status storable = StorableTexts(
-            {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
-        !storable.ok()) {
+    if (Status storable = StorableEnrolment(enrolment); !storable.ok()) {
         return storable;
     }
     const std::string key = KeyOf(enrolment.key);
