@@ -22,14 +22,15 @@ std::uint32_t Word(std::string_view fourBytes) {
     return word;
 }
 
-// Whether the card is digits only and comes after the card before it (none for the first):
-// longer, or as long with greater bytes, compared byte by byte as they are too short for a
-// call to pay. Digits have no case and no blanks, so cards that all do so are all different.
+bool IsDigits(std::string_view card) {
+    return !card.empty() &&
+           std::all_of(card.begin(), card.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the card, digits only, comes after the card before it (none for the first): longer,
+// or as long with greater bytes, compared byte by byte as they are too short for a call to
+// pay. Digits have no case and no blanks, so cards that all do so are all different.
 bool IsNumberAfter(std::string_view card, std::string_view before) {
-    if (card.empty() ||
-        !std::all_of(card.begin(), card.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
     if (card.size() != before.size()) {
         return card.size() > before.size();
     }
@@ -48,6 +49,27 @@ std::size_t AfterLineBreak(std::string_view content, std::size_t lineBreak) {
     const bool crLf = content[lineBreak] == '\r' && lineBreak + 1 < content.size() &&
                       content[lineBreak + 1] == '\n';
     return lineBreak + (crLf ? 2 : 1);
+}
+
+// The length of a header line of digits, as card numbers are, "[8880123]" right before its line
+// break (or the content's end), without the line break; 0 for any other line. The reader takes
+// such a line as that section's header too.
+std::size_t DigitsHeaderLength(const char* line, const char* end) {
+    if (*line != '[') {
+        return 0;
+    }
+    const char* c = line + 1;
+    while (c < end && *c >= '0' && *c <= '9') {
+        ++c;
+    }
+    if (c == line + 1 || c == end || *c != ']') {
+        return 0;
+    }
+    ++c;
+    if (c != end && *c != '\r' && *c != '\n') {
+        return 0;
+    }
+    return static_cast<std::size_t>(c - line);
 }
 
 // ForEachIniSection, with a short way for the line a member file is mostly made of: one of the
@@ -75,12 +97,18 @@ void WalkMemberLines(std::string_view content, const std::uint32_t (&keys)[3], O
                 continue;
             }
         }
+        if (const std::size_t length = DigitsHeaderLength(line, end); length > 0) {
+            inSection = true;
+            section(std::string_view(line + 1, length - 2), true);
+            pos = AfterLineBreak(content, pos + length);
+            continue;
+        }
         const ini::Line whole = ini::LineAt(content, pos);
         const ini::ParsedLine parsed =
             ini::ParseLine(content.substr(whole.begin, whole.end - whole.begin));
         if (parsed.kind == ini::LineKind::Section) {
             inSection = true;
-            section(parsed.name);
+            section(parsed.name, IsDigits(parsed.name));
         } else if (parsed.kind == ini::LineKind::Key && inSection) {
             item(parsed.name, ini::StripQuotes(parsed.value));
         }
@@ -117,7 +145,7 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     // card can repeat an earlier one. Checked while each card's bytes are at hand; going back
     // to them after the walk costs about as much as the walk.
     bool numbersGoingUp = true;
-    const auto section = [&](std::string_view card) {
+    const auto section = [&](std::string_view card, bool digits) {
         countIfNotEnrolled();
         hasName = hasPhone = hasPoints = false;
         inAdminSection = card.size() == kAdminSection.size() && SameIniName(card, kAdminSection);
@@ -125,8 +153,8 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
             return;
         }
         if (numbersGoingUp) {
-            numbersGoingUp =
-                IsNumberAfter(card, sections.empty() ? std::string_view() : sections.back().card);
+            numbersGoingUp = digits && IsNumberAfter(card, sections.empty() ? std::string_view()
+                                                                            : sections.back().card);
         }
         sections.push_back({card, {}, {}, {}});
     };
