@@ -132,14 +132,20 @@ struct PgConnCloser {
     void operator()(PGconn* connection) const { PQfinish(connection); }
 };
 
+// Another session that holds the card's row, so that a change on it waits inside its
+// transaction until this session commits.
+std::unique_ptr<PGconn, PgConnCloser> HoldCard(const TestDatabase& database) {
+    std::unique_ptr<PGconn, PgConnCloser> holder(PQconnectdb(database.conninfo().c_str()));
+    EXPECT_EQ(PQstatus(holder.get()), CONNECTION_OK);
+    PQclear(
+        PQexec(holder.get(), "BEGIN; SELECT 1 FROM keppora_member WHERE card = '8001' FOR UPDATE"));
+    return holder;
+}
+
 TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAgain) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
-    // Another session holds the card, so the sale waits inside its transaction.
-    std::unique_ptr<PGconn, PgConnCloser> holder(PQconnectdb(database.conninfo().c_str()));
-    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
-    PQclear(
-        PQexec(holder.get(), "BEGIN; SELECT 1 FROM keppora_member WHERE card = '8001' FOR UPDATE"));
+    const auto holder = HoldCard(database);
     const PointsEntry sale = Addition("0", "1");
     store->connection().SetAfterSend([&, killed = false](PGconn* connection) mutable {
         if (std::exchange(killed, true)) {
@@ -167,10 +173,7 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
 TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_andStaysSo) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
-    std::unique_ptr<PGconn, PgConnCloser> holder(PQconnectdb(database.conninfo().c_str()));
-    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
-    PQclear(
-        PQexec(holder.get(), "BEGIN; SELECT 1 FROM keppora_member WHERE card = '8001' FOR UPDATE"));
+    const auto holder = HoldCard(database);
     store->connection().SetAfterSend([&, cut = false](PGconn* connection) mutable {
         if (std::exchange(cut, true)) {
             return;
