@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/find_member_dialog.h"
-#include "store/folder/member_search.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
+#include "store/folder/member_search.h"
 
 using keppora::app::FindMemberDialog;
 using keppora::testing::Commit;

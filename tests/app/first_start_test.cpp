@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/setup_password_dialog.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
+#include "store/folder/folder_store.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -110,8 +110,7 @@ class FirstStartTest : public QObject {
         MessageRecorder messages;
         bool set = false;
         keppora::FolderStore store(folder.path().toStdString());
-        SetupPasswordDialog dialog(store,
-                                   [&] { set = true; });
+        SetupPasswordDialog dialog(store, [&] { set = true; });
         dialog.show();
 
         Type(dialog, password, repeat);

@@ -145,11 +145,10 @@ class QtScreenTest : public QObject {
     void messageBox_showsAModalBoxWithOk_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("icon");
-        QTest::newRow("information") << int(keppora::MessageKind::Information)
-                                     << int(QMessageBox::NoIcon);
+        QTest::newRow("information")
+            << int(keppora::MessageKind::Information) << int(QMessageBox::NoIcon);
         QTest::newRow("error") << int(keppora::MessageKind::Error) << int(QMessageBox::NoIcon);
-        QTest::newRow("warning") << int(keppora::MessageKind::Warning)
-                                 << int(QMessageBox::Warning);
+        QTest::newRow("warning") << int(keppora::MessageKind::Warning) << int(QMessageBox::Warning);
     }
 
     void messageBox_showsAModalBoxWithOk() {

@@ -19,11 +19,11 @@
 #include <memory>
 #include <optional>
 
-#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/report_window.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
+#include "store/folder/folder_store.h"
 
 using keppora::ExportKind;
 using keppora::MakeStorePaths;
@@ -230,11 +230,10 @@ class ReportWindowTest : public QObject {
         const QString chosen = path.isEmpty() ? QString() : out.filePath(path);
         std::optional<ExportKind> asked;
         keppora::FolderStore store(shop_.path().toStdString());
-        ReportWindow report(store,
-                            [&](QWidget&, ExportKind what) {
-                                asked = what;
-                                return chosen;
-                            });
+        ReportWindow report(store, [&](QWidget&, ExportKind what) {
+            asked = what;
+            return chosen;
+        });
         QVERIFY(report.Refresh());
 
         report

@@ -8,12 +8,12 @@
 #include <QTest>
 #include <functional>
 
-#include "store/folder/folder_store.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
 #include "platform/gui/qt_text.h"
+#include "store/folder/folder_store.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -88,8 +88,7 @@ class SignInTest : public QObject {
         MessageRecorder messages;
         bool signedIn = false;
         keppora::FolderStore store(folder.path().toStdString());
-        PasswordDialog dialog(store,
-                              [&] { signedIn = true; });
+        PasswordDialog dialog(store, [&] { signedIn = true; });
         dialog.show();
         auto* box = Find<QLineEdit>(dialog, role::kPasswordBox);
         Commit(*box, typed);
@@ -132,8 +131,7 @@ class SignInTest : public QObject {
         MessageRecorder messages;
         bool signedIn = false;
         keppora::FolderStore store(folder.path().toStdString());
-        PasswordDialog dialog(store,
-                              [&] { signedIn = true; });
+        PasswordDialog dialog(store, [&] { signedIn = true; });
         dialog.show();
 
         QTest::mouseClick(Find<QPushButton>(dialog, role::kSignInButton), Qt::LeftButton);
@@ -160,8 +158,7 @@ class SignInTest : public QObject {
         MessageRecorder messages;
         bool signedIn = false;
         keppora::FolderStore store(folder.path().toStdString());
-        PasswordDialog dialog(store,
-                              [&] { signedIn = true; });
+        PasswordDialog dialog(store, [&] { signedIn = true; });
         dialog.show();
         Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("abc"));
         auto* signIn = Find<QPushButton>(dialog, role::kSignInButton);
@@ -197,8 +194,7 @@ class SignInTest : public QObject {
         MessageRecorder messages;
         bool signedIn = false;
         keppora::FolderStore store(folder.path().toStdString());
-        PasswordDialog dialog(store,
-                              [&] { signedIn = true; });
+        PasswordDialog dialog(store, [&] { signedIn = true; });
         dialog.show();
         Commit(*Find(dialog, role::kPasswordBox), QStringLiteral("abc"));
         QWidget* control = dialog.findChild<QWidget*>(target);

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "common/atomic_write_fault.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
-#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "platform/file_lock.h"
 #include "store/folder/member_file.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "common/atomic_write_fault.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/enrol_member.h"
 #include "counter/fake_screen.h"
-#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "store/folder/member_file.h"
 

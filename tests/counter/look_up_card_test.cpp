@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "common/atomic_write_fault.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/fake_screen.h"
 #include "counter/look_up_card.h"
-#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 #include "store/folder/member_file.h"
 

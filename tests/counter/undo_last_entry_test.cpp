@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
+#include "common/atomic_write_fault.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
 #include "counter/fake_screen.h"
 #include "counter/redeem_points.h"
-#include "common/atomic_write_fault.h"
 #include "platform/atomic_write.h"
 
 namespace keppora {

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "common/temp_folder.h"
 #include "common/atomic_write_fault.h"
+#include "common/temp_folder.h"
 #include "platform/atomic_write.h"
 
 namespace keppora {

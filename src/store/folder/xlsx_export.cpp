@@ -1,5 +1,5 @@
-#include "store/report_text.h"
 #include "store/folder/xlsx_export.h"
+#include "store/report_text.h"
 
 #include <optional>
 
