@@ -40,18 +40,7 @@ CsvContent MembersCsv(const MemberFile& members) {
     CsvWriter csv;
     csv.Text("卡号").Text("姓名").Text("手机").Text("积分").EndRow();
     CsvContent content;
-    for (const MemberEntry& member : ListMembers(members)) {
-        csv.Text(DecodeGbk(member.card)).Text(DecodeGbk(member.name)).Text(DecodeGbk(member.phone));
-        const ParsedInteger points = ToInteger(member.points);
-        if (points.whole()) {
-            csv.Number(points.value);
-        } else {
-            csv.Text(DecodeGbk(member.points));
-            content.notWhole += member.points.empty() ? 0 : 1;
-        }
-        csv.EndRow();
-        ++content.rows;
-    }
+    static_cast<Exported&>(content) = WriteMemberRows(members, csv);
     content.bytes = csv.bytes();
     return content;
 }

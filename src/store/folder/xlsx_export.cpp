@@ -21,21 +21,7 @@ std::string LedgerSheetName(std::size_t number) {
 Result<Exported> WriteMembersXlsx(const MemberFile& members, const std::string& path) {
     XlsxWorkbook book(path);
     XlsxSheet sheet = book.AddSheet("会员", {"卡号", "姓名", "手机", "积分"});
-    Exported counts;
-    for (const MemberEntry& member : ListMembers(members)) {
-        sheet.Text(DecodeGbk(member.card));
-        sheet.Text(DecodeGbk(member.name));
-        sheet.Text(DecodeGbk(member.phone));
-        const ParsedInteger points = ToInteger(member.points);
-        if (points.whole()) {
-            sheet.Number(points.value);
-        } else {
-            sheet.Text(DecodeGbk(member.points));
-            counts.notWhole += member.points.empty() ? 0 : 1;
-        }
-        sheet.EndRow();
-    }
-    counts.rows = sheet.rows();
+    const Exported counts = WriteMemberRows(members, sheet);
     sheet.Finish(NotWholeNote(counts.notWhole));
     if (Status closed = book.Close(); !closed.ok()) {
         return closed;
