@@ -4,18 +4,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace keppora::app {
-namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-}  // namespace
 
 std::string SettingFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
@@ -26,13 +17,16 @@ std::optional<std::string> DatabaseSetting(const std::string& settingFile) {
     std::ifstream file(settingFile);
     constexpr std::string_view kKey = "database";
     for (std::string line; std::getline(file, line);) {
-        const std::string_view text = Trimmed(line);
+        if (line.ends_with('\r')) {
+            line.pop_back();  // a file saved with Windows line breaks
+        }
+        const std::string_view text = TrimBlanks(line);
         if (text.starts_with('#') || !text.starts_with(kKey)) {
             continue;
         }
-        const std::string_view rest = Trimmed(text.substr(kKey.size()));
+        const std::string_view rest = TrimBlanks(text.substr(kKey.size()));
         if (rest.starts_with('=')) {
-            const std::string_view value = Trimmed(rest.substr(1));
+            const std::string_view value = TrimBlanks(rest.substr(1));
             return value.empty() ? std::nullopt : std::optional<std::string>(value);
         }
     }

@@ -63,8 +63,12 @@ Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std
     if (!source.ok()) {
         return source.status();
     }
-    CsvContent content =
-        kind == ExportKind::Members ? MembersCsv(source->members) : LedgerCsv(source->ledger.bytes);
+    return WriteCsv(*source, path, replace);
+}
+
+Result<CsvContent> WriteCsv(const ExportSource& source, const std::string& path, bool replace) {
+    CsvContent content = source.kind == ExportKind::Members ? MembersCsv(source.members)
+                                                            : LedgerCsv(source.ledger.bytes);
     if (Status written = WriteExport(path, content.bytes, replace); !written.ok()) {
         return written;
     }

@@ -30,4 +30,7 @@ CsvContent LedgerCsv(std::string_view ledger);
 Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
                              bool replace);
 
+// Writes the source's CSV to `path`, with the same rules as ExportCsv.
+Result<CsvContent> WriteCsv(const ExportSource& source, const std::string& path, bool replace);
+
 }  // namespace keppora

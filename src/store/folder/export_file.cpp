@@ -14,10 +14,19 @@ bool IsXlsxName(std::string_view path) {
 
 Result<Exported> ExportFile(const StorePaths& paths, ExportKind kind, const std::string& path,
                             bool replace) {
-    if (IsXlsxName(path)) {
-        return ExportXlsx(paths, kind, path, replace);
+    const Result<ExportSource> source = ReadExportSource(paths, kind, path);
+    if (!source.ok()) {
+        return source.status();
     }
-    Result<CsvContent> written = ExportCsv(paths, kind, path, replace);
+    return WriteExportFile(*source, path, replace);
+}
+
+Result<Exported> WriteExportFile(const ExportSource& source, const std::string& path,
+                                 bool replace) {
+    if (IsXlsxName(path)) {
+        return WriteXlsx(source, path, replace);
+    }
+    Result<CsvContent> written = WriteCsv(source, path, replace);
     if (!written.ok()) {
         return written.status();
     }

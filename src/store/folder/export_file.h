@@ -19,4 +19,7 @@ bool IsXlsxName(std::string_view path);
 Result<Exported> ExportFile(const StorePaths& paths, ExportKind kind, const std::string& path,
                             bool replace);
 
+// The same for members or a ledger already at hand (a store that keeps no files).
+Result<Exported> WriteExportFile(const ExportSource& source, const std::string& path, bool replace);
+
 }  // namespace keppora

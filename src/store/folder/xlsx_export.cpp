@@ -65,12 +65,16 @@ Result<Exported> ExportXlsx(const StorePaths& paths, ExportKind kind, const std:
     if (!source.ok()) {
         return source.status();
     }
+    return WriteXlsx(*source, path, replace);
+}
+
+Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace) {
     Exported counts;
     // The library makes the file by name: it writes into the temporary made for it.
     const TemporaryWriter write = [&](int, const std::string& temporary) -> Status {
-        Result<Exported> written = kind == ExportKind::Members
-                                       ? WriteMembersXlsx(source->members, temporary)
-                                       : WriteLedgerXlsx(source->ledger.bytes, temporary);
+        Result<Exported> written = source.kind == ExportKind::Members
+                                       ? WriteMembersXlsx(source.members, temporary)
+                                       : WriteLedgerXlsx(source.ledger.bytes, temporary);
         if (!written.ok()) {
             return Status::Fail("无法写入文件 " + path + "：" + written.reason());
         }

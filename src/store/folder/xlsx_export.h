@@ -32,4 +32,7 @@ Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& pat
 Result<Exported> ExportXlsx(const StorePaths& paths, ExportKind kind, const std::string& path,
                             bool replace);
 
+// Writes the source's workbook to `path`, with the same rules as ExportXlsx.
+Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace);
+
 }  // namespace keppora

@@ -23,20 +23,19 @@ std::string Gbk(std::string_view text) {
     return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
 }
 
-Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& paths,
-                                   bool withHistories) {
-    ExportedFolder exported;
+// The database's rows as the bytes of a data folder's files.
+Result<FolderBytes> LayOut(Connection& connection, bool withHistories) {
+    FolderBytes folder;
     const Result<Rows> members = connection.QueryInTransaction(
         "SELECT card, name, phone, points FROM keppora_member ORDER BY position");
     if (!members.ok()) {
         return members.status();
     }
-    std::string memberBytes;
     for (int row = 0; row < members->count(); ++row) {
-        AppendMemberSection(memberBytes, Gbk(members->Text(row, 0)), Gbk(members->Text(row, 1)),
+        AppendMemberSection(folder.members, Gbk(members->Text(row, 0)), Gbk(members->Text(row, 1)),
                             Gbk(members->Text(row, 2)), Gbk(members->Text(row, 3)));
     }
-    exported.members = static_cast<std::size_t>(members->count());
+    folder.counts.members = static_cast<std::size_t>(members->count());
 
     const Result<Rows> histories = connection.QueryInTransaction(
         "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history "
@@ -45,34 +44,37 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
     if (!histories.ok()) {
         return histories.status();
     }
+    for (int row = 0; row < histories->count(); ++row) {
+        folder.histories.emplace_back(histories->Text(row, 0), Gbk(histories->Text(row, 1)));
+    }
+    folder.counts.histories = folder.histories.size();
+
     const Result<Rows> ledger =
         connection.QueryInTransaction("SELECT line FROM keppora_ledger ORDER BY position");
     if (!ledger.ok()) {
         return ledger.status();
     }
-    std::string ledgerBytes;
     for (int row = 0; row < ledger->count(); ++row) {
-        ledgerBytes += Gbk(ledger->Text(row, 0)) + "\r\n";
+        folder.ledger += Gbk(ledger->Text(row, 0)) + "\r\n";
     }
-    exported.ledgerLines = static_cast<std::size_t>(ledger->count());
+    folder.counts.ledgerLines = static_cast<std::size_t>(ledger->count());
+    return folder;
+}
 
-    // The ledger first and the member file last, as a first start makes them: a folder with a
-    // member file is a whole one.
-    if (Status written = Write(paths.ledgerPath, ledgerBytes); !written.ok()) {
-        return written;
+// Lays the database out in one read-only snapshot, so the files agree with each other.
+Result<FolderBytes> LayOutInOneSnapshot(Connection& connection, bool withHistories) {
+    if (Status begun = connection.Begin(); !begun.ok()) {
+        return begun;
     }
-    for (int row = 0; row < histories->count(); ++row) {
-        const std::string card = histories->Text(row, 0);
-        if (Status written = Write(HistoryPath(paths, card), Gbk(histories->Text(row, 1)));
-            !written.ok()) {
-            return written;
-        }
+    if (Result<Rows> snapshot = connection.QueryInTransaction(
+            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        !snapshot.ok()) {
+        connection.Rollback();
+        return snapshot.status();
     }
-    exported.histories = static_cast<std::size_t>(histories->count());
-    if (Status written = Write(paths.iniPath, memberBytes); !written.ok()) {
-        return written;
-    }
-    return exported;
+    Result<FolderBytes> folder = LayOut(connection, withHistories);
+    connection.Rollback();  // read only: nothing to commit
+    return folder;
 }
 
 }  // namespace
@@ -89,19 +91,28 @@ Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& f
             return Status::Fail("文件夹里已经有会员文件或账目了：" + path);
         }
     }
-    if (Status begun = connection.Begin(); !begun.ok()) {
-        return begun;
+    const Result<FolderBytes> files = LayOutInOneSnapshot(connection, histories);
+    if (!files.ok()) {
+        return files.status();
     }
-    // One snapshot for every statement of the export.
-    if (Result<Rows> snapshot = connection.QueryInTransaction(
-            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-        !snapshot.ok()) {
-        connection.Rollback();
-        return snapshot.status();
+    // The ledger first and the member file last, as a first start makes them: a folder with a
+    // member file is a whole one.
+    if (Status written = Write(paths.ledgerPath, files->ledger); !written.ok()) {
+        return written;
     }
-    Result<ExportedFolder> exported = WriteFolder(connection, paths, histories);
-    connection.Rollback();  // read only: nothing to commit
-    return exported;
+    for (const auto& [card, bytes] : files->histories) {
+        if (Status written = Write(HistoryPath(paths, card), bytes); !written.ok()) {
+            return written;
+        }
+    }
+    if (Status written = Write(paths.iniPath, files->members); !written.ok()) {
+        return written;
+    }
+    return files->counts;
+}
+
+Result<FolderBytes> FolderFiles(Connection& connection) {
+    return LayOutInOneSnapshot(connection, /*withHistories=*/false);
 }
 
 }  // namespace keppora::pg

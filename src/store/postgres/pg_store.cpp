@@ -1,10 +1,7 @@
 #include "store/postgres/pg_store.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include "platform/change_key.h"
@@ -278,28 +275,21 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     return report;
 }
 
-// The table is written from the database's members and ledger laid out as a data folder's
-// files, in a private folder of its own that is removed again, so both stores export alike.
+// The table is written from the database's members and ledger laid out in memory as a data
+// folder's files, by the same writers as from a folder, so both stores export alike.
 Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    char pattern[] = "/tmp/keppora-export-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        return Status::Fail("无法建立临时文件夹：" + std::string(std::strerror(errno)));
+    Result<pg::FolderBytes> files = pg::FolderFiles(connection_);
+    if (!files.ok()) {
+        return files.status();
     }
-    const std::string folder = pattern;
-    Result<Exported> exported = [&]() -> Result<Exported> {
-        const Result<pg::ExportedFolder> copied =
-            pg::ExportFolder(connection_, folder, /*histories=*/false);
-        if (!copied.ok()) {
-            return copied.status();
-        }
-        return ExportFile(MakeStorePaths(folder), kind, path, replace);
-    }();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return exported;
+    ExportSource source;
+    source.kind = kind;
+    source.members = MemberFile(FileContent{true, std::move(files->members)});
+    source.ledger = FileContent{true, std::move(files->ledger)};
+    return WriteExportFile(source, path, replace);
 }
 
 Result<bool> PgStore::HasPassword() {
