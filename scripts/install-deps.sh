@@ -13,10 +13,11 @@ packages=(
     qt6-qpa-plugins                      # Qt's platform plugins, to open windows
     qt6-translations-l10n                # Qt's own texts in Chinese (确定 on message boxes)
     fonts-noto-cjk                       # Chinese characters on screen
-    libxlsxwriter-dev pkgconf            # the .xlsx exports; pkg-config finds the library
+    zlib1g-dev                           # deflate for the .xlsx exports' zip archive
     unicode-data bzip2                   # the Unihan readings (bzip2-compressed) the build makes
                                          # the pinyin table of 查找会员 from
-    libpq-dev                            # libpq, the client of the PostgreSQL store
+    libpq-dev pkgconf                    # libpq, the client of the PostgreSQL store, found
+                                         # with pkg-config
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(

@@ -26,22 +26,6 @@ std::string AlreadyThere(const std::string& path) {
     return std::string(kFileAlreadyThere) + path;
 }
 
-bool WriteAll(int descriptor, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            CurrentFileCalls().write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 // Creates a new, empty temporary file beside the target, with the target's permissions from
 // the start (or 0666 less the umask for a new file), so its content is never more widely
 // readable than the target's. Only this process's counter and pid make the name, and O_EXCL

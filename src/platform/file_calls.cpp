@@ -46,6 +46,22 @@ FileCalls SystemFileCalls() {
     };
 }
 
+bool WriteAll(int descriptor, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            Current().write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
 const FileCalls& CurrentFileCalls() {
     return Current();
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string_view>
 
 namespace keppora {
 
@@ -24,6 +25,10 @@ FileCalls SystemFileCalls();
 
 // The calls atomic writes make now.
 const FileCalls& CurrentFileCalls();
+
+// Writes all the bytes through the current calls, going on after an interrupted call. On
+// failure errno tells why.
+[[nodiscard]] bool WriteAll(int descriptor, std::string_view bytes);
 
 // Puts other calls in place while it lives; the ones before come back after.
 class ScopedFileCalls {

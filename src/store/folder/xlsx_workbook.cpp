@@ -1,13 +1,21 @@
 #include "store/folder/xlsx_workbook.h"
 
-#include <xlsxwriter.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 
+#include "platform/file_calls.h"
+#include "platform/system_error.h"
+
 namespace keppora {
 namespace {
+
+// Rows are handed to the compression in pieces of about this size.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 // A filter button sits in each heading cell, beside the text.
 constexpr std::size_t kFilterButtonWidth = 3;
@@ -30,31 +38,83 @@ std::size_t DisplayWidth(std::string_view utf8) {
     return width;
 }
 
+std::size_t Characters(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Days since 1899-12-30, as spreadsheets number dates (right from March 1900 on).
-double DateSerial(int year, int month, int day) {
+std::int64_t DateSerial(int year, int month, int day) {
     using namespace std::chrono;
     const sys_days date{std::chrono::year(year) / month / day};
     const sys_days epoch{std::chrono::year(1899) / 12 / 30};
-    return static_cast<double>((date - epoch).count());
+    return (date - epoch).count();
 }
 
-std::string Reason(int error) {
-    switch (error) {
-        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
-            return "有一格的文字超过 32767 个字符";
-        case LXW_ERROR_CREATING_XLSX_FILE:
-            return "无法创建文件";
-        case LXW_ERROR_CREATING_TMPFILE:
-            return "无法创建临时文件";
-        default:
-            return lxw_strerror(static_cast<lxw_error>(error));  // the library's own words
-    }
+template <typename Number>
+void AppendNumber(std::string& xml, Number value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    xml.append(digits, end);
+}
+
+// A column width in characters as a spreadsheet stores it: the characters' pixels at 7 each,
+// with 5 of padding, in 256ths of a character.
+double StoredWidth(std::size_t characters) {
+    const double pixels = static_cast<double>(characters) * 7 + 5;
+    return static_cast<double>(static_cast<int>(pixels / 7 * 256)) / 256;
 }
 
 }  // namespace
 
-XlsxSheet::XlsxSheet(XlsxWorkbook& book, lxw_worksheet* sheet, std::size_t columns)
-    : book_(&book), sheet_(sheet), widths_(columns, 0) {}
+XlsxSheet::XlsxSheet(XlsxWorkbook& book, std::string name,
+                     std::initializer_list<std::string> headings)
+    : book_(&book), widths_(headings.size(), 0) {
+    entry_.name = std::move(name);
+    entry_.columns = headings.size();
+    for (std::size_t column = 0; column < headings.size(); ++column) {
+        columnLetters_.push_back(ColumnLetters(column));
+    }
+    xml_.reserve(kPieceSize + kPieceSize / 8);
+    for (const std::string& heading : headings) {
+        OpenCell(XlsxStyle::Bold, true);
+        WriteText(heading);
+        Fit(DisplayWidth(heading) + kFilterButtonWidth);
+    }
+    CloseRow();
+}
+
+void XlsxSheet::OpenCell(XlsxStyle style, bool text) {
+    if (!rowOpen_) {
+        xml_ += "<row r=\"";
+        xml_ += rowNumber_;
+        xml_ += "\">";
+        rowOpen_ = true;
+    }
+    xml_ += "<c r=\"";
+    xml_ += column_ < columnLetters_.size() ? columnLetters_[column_] : ColumnLetters(column_);
+    xml_ += rowNumber_;
+    if (style != XlsxStyle::Plain) {
+        xml_ += "\" s=\"";
+        AppendNumber(xml_, static_cast<int>(style));
+    }
+    xml_ += text ? "\" t=\"inlineStr\">" : "\">";
+}
+
+void XlsxSheet::WriteText(std::string_view utf8) {
+    if (Characters(utf8) > kMaxTextLength) {
+        book_->Fail(Status::Fail("有一格的文字超过 32767 个字符"));
+    }
+    const bool keepBlanks = !utf8.empty() && (IsBlank(utf8.front()) || IsBlank(utf8.back()));
+    xml_ += keepBlanks ? "<is><t xml:space=\"preserve\">" : "<is><t>";
+    AppendXmlText(xml_, utf8);
+    xml_ += "</t></is></c>";
+}
 
 void XlsxSheet::Fit(std::size_t width) {
     if (column_ < widths_.size()) {
@@ -64,122 +124,159 @@ void XlsxSheet::Fit(std::size_t width) {
 }
 
 void XlsxSheet::Text(const std::string& utf8) {
-    if (sheet_ != nullptr && !utf8.empty()) {
-        book_->Check(worksheet_write_string(sheet_, static_cast<lxw_row_t>(rows_ + 1),
-                                            static_cast<lxw_col_t>(column_), utf8.c_str(),
-                                            nullptr));
+    if (!utf8.empty()) {
+        OpenCell(XlsxStyle::Plain, true);
+        WriteText(utf8);
     }
     Fit(DisplayWidth(utf8));
 }
 
 void XlsxSheet::Number(std::int64_t value) {
-    if (sheet_ != nullptr) {
-        book_->Check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(rows_ + 1),
-                                            static_cast<lxw_col_t>(column_),
-                                            static_cast<double>(value), nullptr));
-    }
-    char digits[24];
-    Fit(static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
-                                 digits));
+    OpenCell(XlsxStyle::Plain, false);
+    xml_ += "<v>";
+    const std::size_t start = xml_.size();
+    AppendNumber(xml_, value);
+    const std::size_t digits = xml_.size() - start;
+    xml_ += "</v></c>";
+    Fit(digits);
 }
 
 void XlsxSheet::Date(int year, int month, int day) {
-    if (sheet_ != nullptr) {
-        book_->Check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(rows_ + 1),
-                                            static_cast<lxw_col_t>(column_),
-                                            DateSerial(year, month, day), book_->date_));
-    }
+    OpenCell(XlsxStyle::Date, false);
+    xml_ += "<v>";
+    AppendNumber(xml_, DateSerial(year, month, day));
+    xml_ += "</v></c>";
     Fit(kDateWidth);
 }
 
 void XlsxSheet::Time(int hour, int minute, int second) {
-    if (sheet_ != nullptr) {
-        const double seconds = hour * 3600.0 + minute * 60.0 + second;
-        book_->Check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(rows_ + 1),
-                                            static_cast<lxw_col_t>(column_), seconds / 86400.0,
-                                            book_->time_));
-    }
+    OpenCell(XlsxStyle::Time, false);
+    xml_ += "<v>";
+    AppendNumber(xml_, (hour * 3600.0 + minute * 60.0 + second) / 86400.0);
+    xml_ += "</v></c>";
     Fit(kTimeWidth);
 }
 
-void XlsxSheet::EndRow() {
-    ++rows_;
+void XlsxSheet::CloseRow() {
+    if (rowOpen_) {
+        xml_ += "</row>";
+        rowOpen_ = false;
+    }
     column_ = 0;
+    rowNumber_ = std::to_string(++sheetRow_);
+    if (xml_.size() >= kPieceSize) {
+        pieces_.Add(std::move(xml_));
+        xml_.clear();
+        xml_.reserve(kPieceSize + kPieceSize / 8);
+    }
+}
+
+void XlsxSheet::EndRow() {
+    CloseRow();
+    ++rows_;
+}
+
+std::string XlsxSheet::Head(std::size_t lastRow) const {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<dimension ref=\"A1:" +
+        columnLetters_.back() + std::to_string(lastRow) + "\"/><sheetViews><sheetView " +
+        (book_->sheets_.empty() ? "tabSelected=\"1\" " : "") +
+        "workbookViewId=\"0\">"
+        "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+        "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>"
+        "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+        const std::string number = std::to_string(column + 1);
+        xml += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"";
+        AppendNumber(xml, StoredWidth(std::min(widths_[column] + 1, kMaxColumnWidth)));
+        xml += "\" customWidth=\"1\"/>";
+    }
+    return xml + "</cols><sheetData>";
+}
+
+std::string XlsxSheet::Tail() const {
+    return "</sheetData><autoFilter ref=\"" + FilterRange(entry_, false) +
+           "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
 }
 
 void XlsxSheet::Finish(const std::string& note) {
-    if (sheet_ == nullptr) {
+    if (finished_) {
         return;
     }
-    for (std::size_t column = 0; column < widths_.size(); ++column) {
-        const auto col = static_cast<lxw_col_t>(column);
-        const std::size_t width = std::min(widths_[column] + 1, kMaxColumnWidth);
-        book_->Check(worksheet_set_column(sheet_, col, col, static_cast<double>(width), nullptr));
+    finished_ = true;
+    if (rowOpen_) {
+        EndRow();
     }
-    worksheet_freeze_panes(sheet_, 1, 0);
-    book_->Check(worksheet_autofilter(sheet_, 0, 0, static_cast<lxw_row_t>(rows_),
-                                      static_cast<lxw_col_t>(widths_.size() - 1)));
+    entry_.rows = rows_ + 1;
+    std::size_t lastRow = entry_.rows;
     if (!note.empty()) {
-        book_->Check(worksheet_write_string(sheet_, static_cast<lxw_row_t>(rows_ + 2), 0,
-                                            note.c_str(), nullptr));
+        lastRow += 2;  // below an empty row
+        rowNumber_ = std::to_string(lastRow);
+        OpenCell(XlsxStyle::Plain, true);
+        WriteText(note);
+        xml_ += "</row>";
+        rowOpen_ = false;
     }
+    const DeflatedStream sheet = pieces_.Finish(Head(lastRow), xml_ + Tail());
+    xml_.clear();
+    book_->sheets_.push_back(entry_);
+    book_->AddPart(SheetPartName(book_->sheets_.size()), sheet);
 }
 
 XlsxWorkbook::XlsxWorkbook(const std::string& path) {
-    // Each row goes to a temporary file as soon as the next begins, instead of staying in memory.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    book_ = workbook_new_opt(path.c_str(), &options);
-    if (book_ == nullptr) {
-        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    descriptor_ =
+        CurrentFileCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) {
+        const int error = errno;
+        Fail(Status::Fail(SystemErrorText(error)));
         return;
     }
-    heading_ = workbook_add_format(book_);
-    format_set_bold(heading_);
-    date_ = workbook_add_format(book_);
-    format_set_num_format(date_, "yyyy\"年\"m\"月\"d\"日\"");
-    time_ = workbook_add_format(book_);
-    format_set_num_format(time_, "h:mm:ss");
+    zip_.emplace(descriptor_);
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
-    if (book_ != nullptr) {
-        lxw_workbook_free(book_);  // never closed: nothing was written
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
     }
 }
 
 XlsxSheet XlsxWorkbook::AddSheet(const std::string& name,
                                  std::initializer_list<std::string> headings) {
-    lxw_worksheet* sheet = book_ != nullptr ? workbook_add_worksheet(book_, name.c_str()) : nullptr;
-    if (book_ != nullptr && sheet == nullptr) {
-        Check(LXW_ERROR_SHEETNAME_ALREADY_USED);
-    }
-    XlsxSheet added(*this, sheet, headings.size());
-    for (const std::string& heading : headings) {
-        if (sheet != nullptr) {
-            Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(added.column_),
-                                         heading.c_str(), heading_));
-        }
-        added.Fit(DisplayWidth(heading) + kFilterButtonWidth);
-    }
-    added.column_ = 0;
-    return added;
+    return XlsxSheet(*this, name, headings);
 }
 
-void XlsxWorkbook::Check(int error) {
-    if (firstError_ == LXW_NO_ERROR) {
-        firstError_ = error;
+void XlsxWorkbook::Fail(const Status& failure) {
+    if (failure_.ok()) {
+        failure_ = failure;
+    }
+}
+
+void XlsxWorkbook::AddPart(const std::string& name, const DeflatedStream& data) {
+    if (failure_.ok()) {
+        Fail(zip_->Add(name, data));
     }
 }
 
 Status XlsxWorkbook::Close() {
-    if (book_ == nullptr) {
-        return Status::Fail(Reason(firstError_));
+    const auto whole = [](std::string_view xml) { return DeflatePieces().Finish({}, xml); };
+    AddPart("[Content_Types].xml", whole(ContentTypesXml(sheets_.size())));
+    AddPart("_rels/.rels", whole(PackageRelationshipsXml()));
+    AddPart("xl/workbook.xml", whole(WorkbookXml(sheets_)));
+    AddPart("xl/_rels/workbook.xml.rels", whole(WorkbookRelationshipsXml(sheets_.size())));
+    AddPart("xl/styles.xml", whole(StylesXml()));
+    if (failure_.ok()) {
+        Fail(zip_->Finish());
     }
-    const lxw_error closed = workbook_close(book_);  // frees it, written or not
-    book_ = nullptr;
-    Check(closed);
-    return firstError_ == LXW_NO_ERROR ? Status::Ok() : Status::Fail(Reason(firstError_));
+    if (descriptor_ >= 0 && ::close(descriptor_) != 0 && failure_.ok()) {
+        const int error = errno;
+        Fail(Status::Fail(SystemErrorText(error)));
+    }
+    descriptor_ = -1;
+    return failure_;
 }
 
 }  // namespace keppora

@@ -2,22 +2,22 @@
 
 // A spreadsheet workbook (Office Open XML, .xlsx) written row by row with typed cells, so that
 // text stays text (a phone keeps its leading zero, a name never runs as a formula) and numbers,
-// dates and times are what a spreadsheet adds up and sorts. Rows go to disk as they are ended,
-// so a million of them take little memory; the file itself is made when the workbook closes.
+// dates and times are what a spreadsheet adds up and sorts. A sheet's rows are compressed as
+// they come, on every core, and only the compressed bytes wait until the sheet ends; then the
+// sheet goes into the file, so a long ledger takes a fifth of its sheet's size in memory.
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/deflate_pieces.h"
 #include "platform/status.h"
-
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+#include "platform/zip_writer.h"
+#include "store/folder/xlsx_package.h"
 
 namespace keppora {
 
@@ -29,6 +29,8 @@ class XlsxSheet {
   public:
     // The rows a sheet holds below its heading, as spreadsheets allow.
     static constexpr std::size_t kMaxRows = 1048575;
+    // A cell holds at most this many characters.
+    static constexpr std::size_t kMaxTextLength = 32767;
 
     void Text(const std::string& utf8);  // empty text leaves the cell blank
     void Number(std::int64_t value);
@@ -38,24 +40,38 @@ class XlsxSheet {
 
     std::size_t rows() const { return rows_; }
 
-    // Ends the table; a note that is not empty goes below it, after an empty row.
+    // Ends the table and puts the sheet into the workbook; a note that is not empty goes below
+    // the table, after an empty row.
     void Finish(const std::string& note);
 
   private:
     friend class XlsxWorkbook;
-    XlsxSheet(XlsxWorkbook& book, lxw_worksheet* sheet, std::size_t columns);
+    XlsxSheet(XlsxWorkbook& book, std::string name, std::initializer_list<std::string> headings);
+
+    void OpenCell(XlsxStyle style, bool text);
+    void WriteText(std::string_view utf8);
+    void CloseRow();
     void Fit(std::size_t width);
+    std::string Head(std::size_t lastRow) const;
+    std::string Tail() const;
 
     XlsxWorkbook* book_;
-    lxw_worksheet* sheet_;
+    XlsxSheetEntry entry_;
+    std::vector<std::string> columnLetters_;
     std::vector<std::size_t> widths_;
     std::size_t rows_ = 0;  // below the heading
     std::size_t column_ = 0;
+    std::size_t sheetRow_ = 1;  // the row being written, from 1
+    std::string rowNumber_ = "1";
+    bool rowOpen_ = false;
+    bool finished_ = false;
+    std::string xml_;  // rows not yet handed to the compression
+    DeflatePieces pieces_;
 };
 
 class XlsxWorkbook {
   public:
-    // Writes to `path` when closed; the file is opened by name then.
+    // Creates the file at `path` (readable by its owner only) or empties the one there.
     explicit XlsxWorkbook(const std::string& path);
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook&) = delete;
@@ -64,19 +80,19 @@ class XlsxWorkbook {
     // A new sheet, its heading written. Add the next sheet only when this one is finished.
     XlsxSheet AddSheet(const std::string& name, std::initializer_list<std::string> headings);
 
-    // Writes the file. Fails with the first cell that could not be written, or the write's own
-    // failure.
+    // Writes the parts around the sheets and closes the file. Fails with the first cell that
+    // could not be written, or the write's own failure.
     [[nodiscard]] Status Close();
 
   private:
     friend class XlsxSheet;
-    void Check(int error);
+    void Fail(const Status& failure);  // the first failure is the one told
+    void AddPart(const std::string& name, const DeflatedStream& data);
 
-    lxw_workbook* book_;
-    lxw_format* heading_ = nullptr;
-    lxw_format* date_ = nullptr;
-    lxw_format* time_ = nullptr;
-    int firstError_ = 0;
+    int descriptor_ = -1;
+    std::optional<ZipWriter> zip_;
+    std::vector<XlsxSheetEntry> sheets_;
+    Status failure_ = Status::Ok();
 };
 
 }  // namespace keppora

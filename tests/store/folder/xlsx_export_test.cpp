@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "common/temp_folder.h"
 #include "common/xlsx_reader.h"
 #include "platform/atomic_write.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 #include "store/folder/export_file.h"
 #include "store/report_text.h"
@@ -167,6 +170,36 @@ TEST(LedgerXlsxTest, ledgerLongerThanASheet_goesOnInTheNextSheet) {
     EXPECT_EQ(second.at("C2").value, "7");
 }
 
+TEST(LedgerXlsxTest, longLedger_compressedInPieces_readsBackWhole) {
+    TempFolder out;
+    const std::string path = out.File("账目.xlsx");
+    constexpr int kLines = 20000;  // a sheet of several megabytes: several pieces
+    std::string ledger;
+    for (int line = 1; line <= kLines; ++line) {
+        ledger += Gbk(std::to_string(line) + "  当前时间：2026年1月2日3时4分5秒\r\n");
+    }
+    const Result<Exported> written = WriteLedgerXlsx(ledger, path);
+    ASSERT_TRUE(written.ok()) << written.reason();
+    EXPECT_EQ(written->rows, std::size_t{kLines});
+
+    const XlsxReader book(path);
+    ASSERT_TRUE(book.Intact());
+    const std::string sheet = book.Sheet(1);
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = sheet.find("<row ", at)) != std::string::npos; ++at) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, std::size_t{kLines} + 1);
+    for (const int line : {1, 8000, 8001, kLines}) {
+        const std::string row = std::to_string(line + 1);
+        EXPECT_NE(sheet.find("<c r=\"C" + row + "\"><v>" + std::to_string(line) + "</v></c></row>"),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_TRUE(sheet.ends_with("</worksheet>"));
+    EXPECT_NE(sheet.find("<autoFilter ref=\"A1:C20001\"/>"), std::string::npos);
+}
+
 class ExportXlsxTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -228,6 +261,13 @@ TEST_F(ExportXlsxTest, failures_tellWhy_andLeaveNoFile) {
     {
         const AtomicWriteFault fault(AtomicWriteStep::Rename);
         EXPECT_FALSE(ExportXlsx(paths_, ExportKind::Ledger, path, false).ok());
+    }
+    EXPECT_TRUE(out_.Entries().empty());
+    {
+        const AtomicWriteFault fault(AtomicWriteStep::Write);  // the disk fills up
+        const Result<Exported> full = ExportXlsx(paths_, ExportKind::Members, path, false);
+        ASSERT_FALSE(full.ok());
+        EXPECT_EQ(full.reason(), "无法写入文件 " + path + "：" + SystemErrorText(ENOSPC));
     }
     EXPECT_TRUE(out_.Entries().empty());
 
