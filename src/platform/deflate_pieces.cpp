@@ -51,6 +51,8 @@ DeflatedPiece Compress(std::string_view raw, bool last) {
     }
     deflateEnd(&stream);
     piece.bytes.resize(out);
+    // The piece waits with the others until the stream ends: give back the room it did not use.
+    piece.bytes.shrink_to_fit();
     return piece;
 }
 
