@@ -196,9 +196,29 @@ void ForEachKeyLine(std::string_view content, std::size_t pos, Visit visit) {
     }
 }
 
-KeySearch FindKey(std::string_view content, std::string_view section, std::string_view key) {
+// FindSection, told where the section's first header is when a search of the same bytes up to
+// there has found it; a header that is not there after all is searched for.
+bool LocateSection(std::string_view content, std::string_view section,
+                   std::optional<std::size_t> known, Line& header) {
+    if (known && *known < content.size() && (*known == 0 || IsLineBreak(content[*known - 1]))) {
+        std::size_t bracket = *known;
+        while (bracket < content.size() && IsBlank(content[bracket])) {
+            ++bracket;
+        }
+        if (bracket < content.size() && content[bracket] == '[' &&
+            HeaderNames(content, bracket, section)) {
+            const Line line = LineAt(content, bracket);
+            header = {*known, line.end, line.next};
+            return true;
+        }
+    }
+    return FindSection(content, section, header);
+}
+
+KeySearch FindKey(std::string_view content, std::string_view section, std::string_view key,
+                  std::optional<std::size_t> knownHeader = std::nullopt) {
     KeySearch search;
-    search.sectionFound = FindSection(content, section, search.header);
+    search.sectionFound = LocateSection(content, section, knownHeader, search.header);
     if (!search.sectionFound) {
         return search;
     }
@@ -305,16 +325,23 @@ Status CheckIniItem(std::string_view section, std::string_view key, std::string_
     return Status::Ok();
 }
 
-std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
-                                       std::string_view key, std::string_view value) {
+namespace {
+
+// SetIniValue, told where the section's header is when that is known (see LocateSection).
+// Sets `header` to where the section's header is in the result, changed or not.
+std::optional<std::string> SetValue(std::string_view content, std::string_view section,
+                                    std::string_view key, std::string_view value,
+                                    std::optional<std::size_t> knownHeader, std::size_t& header) {
     // Surrounding blanks could never be read back, so a name is stored and matched without them.
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    const KeySearch search = FindKey(content, section, key);
+    const KeySearch search = FindKey(content, section, key, knownHeader);
     std::string result;
+    header = search.header.begin;
 
     if (!search.sectionFound) {
         const bool needsBreak = !content.empty() && !EndsInLineBreak(content);
+        header = content.size() + (needsBreak ? 2 : 0);
         result.reserve(content.size() + section.size() + key.size() + value.size() + 10);
         result.append(content);
         if (needsBreak) {
@@ -356,25 +383,44 @@ std::optional<std::string> SetIniValue(std::string_view content, std::string_vie
     return result;
 }
 
+}  // namespace
+
+std::optional<std::string> SetIniValue(std::string_view content, std::string_view section,
+                                       std::string_view key, std::string_view value) {
+    std::size_t header = 0;
+    return SetValue(content, section, key, value, std::nullopt, header);
+}
+
 Result<std::optional<std::string>> SetIniValues(std::string_view content,
                                                 std::span<const IniEdit> edits) {
+    // The edits of one section (a member's items) search the content for it once: each edit
+    // changes bytes only after the section's header, so the header stays where it was found,
+    // and stays the first of its name.
+    const bool oneSection = std::all_of(edits.begin(), edits.end(), [&](const IniEdit& edit) {
+        return SameIniName(edit.section, edits.front().section);
+    });
+    std::optional<std::size_t> header;
     std::optional<std::string> updated;
     for (const IniEdit& edit : edits) {
         if (Status checked = CheckIniItem(edit.section, edit.key, edit.value); !checked.ok()) {
             return checked;
         }
         const std::string_view current = updated ? std::string_view(*updated) : content;
-        if (std::optional<std::string> next =
-                SetIniValue(current, edit.section, edit.key, edit.value)) {
+        std::size_t found = 0;
+        if (std::optional<std::string> next = SetValue(current, edit.section, edit.key, edit.value,
+                                                       oneSection ? header : std::nullopt, found)) {
             updated = std::move(next);
         }
+        header = found;
     }
     if (!updated) {
         return std::optional<std::string>();
     }
     for (const IniEdit& edit : edits) {
-        const std::optional<std::string> readBack = FindIniValue(*updated, edit.section, edit.key);
-        if (!readBack || *readBack != IniValueAsRead(edit.value)) {
+        const KeySearch readBack = FindKey(*updated, TrimBlanks(edit.section), TrimBlanks(edit.key),
+                                           oneSection ? header : std::nullopt);
+        if (!readBack.keyFound ||
+            StripQuotes(readBack.parsed.value) != IniValueAsRead(edit.value)) {
             return Status::Fail("分区名或键名无法按原样保存");
         }
     }

@@ -267,6 +267,31 @@ TEST(SetIniValuesTest, setsEveryItem_orSaysNothingChanged) {
     EXPECT_FALSE(SetIniValues("", broken).ok());
 }
 
+// A member's items are set with one search for the section; the result is what setting them
+// one by one, each with its own search, gives.
+TEST(SetIniValuesTest, itemsOfOneSection_giveWhatSettingThemOneByOneGives) {
+    const std::string contents[] = {
+        "",
+        "[8880001]\r\nname=A\r\npoints=5",  // no final line break
+        // the first of two sections of that name
+        "[8880002]\r\nk=1\r\n[8880001]\r\npoints=5\r\n[8880001]\r\npoints=9\r\n",
+        "x=1\r\n  [ 8880001 ]  \r\n\r\n; points=7\r\npoints = 5 \r\n[b]\r\n",
+        "[8880001]\r\n[8880003]\r\npoints=5\r\n",
+    };
+    const IniEdit edits[] = {
+        {"8880001", "name", kZhangSan}, {" 8880001", "phone", "0123"}, {"8880001", "points", "6"}};
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content);
+        std::string expected = content;
+        for (const IniEdit& edit : edits) {
+            expected = SetIniValue(expected, edit.section, edit.key, edit.value).value_or(expected);
+        }
+        const Result<std::optional<std::string>> updated = SetIniValues(content, edits);
+        ASSERT_TRUE(updated.ok()) << updated.reason();
+        EXPECT_EQ(updated->value_or(content), expected);
+    }
+}
+
 // What a walk saw, one line per section or item.
 std::string Walked(std::string_view content) {
     std::string seen;
