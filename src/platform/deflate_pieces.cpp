@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace keppora {
@@ -14,23 +17,39 @@ namespace {
 // and the stronger levels take twice the time for a few per cent more.
 constexpr int kLevel = 1;
 
+// A raw deflate stream at kLevel, ended however the compression ends.
+class Deflater {
+  public:
+    Deflater() {
+        if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();  // its only failure with these settings
+        }
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    z_stream* operator->() { return &stream_; }
+    z_stream* get() { return &stream_; }
+
+  private:
+    z_stream stream_{};
+};
+
 // Compresses the bytes as one piece of a raw stream: ended on a byte boundary, or, for the
 // last piece, with the stream's final block.
 DeflatedPiece Compress(std::string_view raw, bool last) {
-    z_stream stream{};
-    if (deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::bad_alloc();
-    }
+    Deflater stream;
     DeflatedPiece piece;
     piece.size = raw.size();
     piece.crc = static_cast<std::uint32_t>(
         crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
-    piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(raw.size())) + 64);
+    piece.bytes.resize(deflateBound(stream.get(), static_cast<uLong>(raw.size())) + 64);
     std::size_t out = 0;
     while (true) {
         const std::size_t chunk = std::min<std::size_t>(raw.size(), UINT_MAX);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-        stream.avail_in = static_cast<uInt>(chunk);
+        stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+        stream->avail_in = static_cast<uInt>(chunk);
         raw.remove_prefix(chunk);
         const int flush = !raw.empty() ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
         int result = Z_OK;
@@ -38,18 +57,20 @@ DeflatedPiece Compress(std::string_view raw, bool last) {
             if (out == piece.bytes.size()) {
                 piece.bytes.resize(piece.bytes.size() * 2);
             }
-            stream.next_out = reinterpret_cast<Bytef*>(piece.bytes.data() + out);
-            stream.avail_out =
+            stream->next_out = reinterpret_cast<Bytef*>(piece.bytes.data() + out);
+            stream->avail_out =
                 static_cast<uInt>(std::min<std::size_t>(piece.bytes.size() - out, UINT_MAX));
-            const uInt room = stream.avail_out;
-            result = deflate(&stream, flush);
-            out += room - stream.avail_out;
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+            const uInt room = stream->avail_out;
+            result = deflate(stream.get(), flush);
+            if (result == Z_STREAM_ERROR) {
+                throw std::logic_error("deflate: the stream is broken");  // never with this use
+            }
+            out += room - stream->avail_out;
+        } while (stream->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
         if (raw.empty()) {
             break;
         }
     }
-    deflateEnd(&stream);
     piece.bytes.resize(out);
     // The piece waits with the others until the stream ends: give back the room it did not use.
     piece.bytes.shrink_to_fit();
@@ -75,8 +96,18 @@ void DeflatePieces::Add(std::string bytes) {
         done_.push_back(compressing_.front().get());
         compressing_.pop_front();
     }
-    compressing_.push_back(
-        std::async(std::launch::async, [raw = std::move(bytes)] { return Compress(raw, false); }));
+    const auto raw = std::make_shared<const std::string>(std::move(bytes));
+    try {
+        compressing_.push_back(
+            std::async(std::launch::async, [raw] { return Compress(*raw, false); }));
+    } catch (const std::system_error&) {
+        // No thread to be had (the process limit is reached): compressed here, in its turn.
+        for (std::future<DeflatedPiece>& piece : compressing_) {
+            done_.push_back(piece.get());
+        }
+        compressing_.clear();
+        done_.push_back(Compress(*raw, false));
+    }
 }
 
 DeflatedStream DeflatePieces::Finish(std::string_view head, std::string_view tail) {

@@ -61,8 +61,9 @@ Status ZipWriter::Write(std::string_view bytes) {
 
 Status ZipWriter::Add(std::string_view name, const DeflatedStream& data) {
     const Entry entry{std::string(name), data.crc, data.compressedSize(), data.size, offset_};
-    if (entry.size > kMax32 || entry.offset + 30 + name.size() + entry.compressedSize > kMax32 ||
-        entries_.size() == std::numeric_limits<std::uint16_t>::max()) {
+    // The largest values are the marks of the zip64 format, which this does not write.
+    if (entry.size >= kMax32 || entry.offset + 30 + name.size() + entry.compressedSize >= kMax32 ||
+        entries_.size() + 1 >= std::numeric_limits<std::uint16_t>::max()) {
         return Status::Fail(kTooLarge);
     }
     std::string header;
@@ -96,7 +97,7 @@ Status ZipWriter::Finish() {
     }
     const std::uint64_t start = offset_;
     const std::uint64_t size = directory.size();
-    if (start + size > kMax32) {
+    if (start + size >= kMax32) {
         return Status::Fail(kTooLarge);
     }
     Put32(directory, kDirectoryEnd);

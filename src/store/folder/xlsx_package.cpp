@@ -77,7 +77,8 @@ void AppendXmlText(std::string& xml, std::string_view utf8) {
                 }
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                // A reader turns CR into LF, as XML does with line ends: CR is escaped too.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
                     AppendEscapeForm(xml, static_cast<unsigned char>(c));
                 } else {
                     xml += c;

@@ -27,9 +27,10 @@ std::string ColumnLetters(std::size_t column);
 // The range the sheet's filter covers: "A1:C3", or "$A$1:$C$3" when `fixed`.
 std::string FilterRange(const XlsxSheetEntry& sheet, bool fixed);
 
-// Text as XML element content or attribute value: markup characters as entities, and
-// characters XML cannot hold (control characters) in the spreadsheet's own _xHHHH_ form, with
-// an underscore that would start such a form written as one too, so it reads back as typed.
+// Text as XML element content or attribute value: markup characters as entities, and control
+// characters other than tab and line feed (which XML cannot hold, or reads back otherwise) in
+// the spreadsheet's own _xHHHH_ form, with an underscore that would start such a form written
+// as one too, so it reads back as typed.
 void AppendXmlText(std::string& xml, std::string_view utf8);
 
 // The part names of the n-th sheet, from 1.

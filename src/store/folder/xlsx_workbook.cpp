@@ -90,6 +90,9 @@ XlsxSheet::XlsxSheet(XlsxWorkbook& book, std::string name,
 }
 
 void XlsxSheet::OpenCell(XlsxStyle style, bool text) {
+    if (sheetRow_ > kMaxRows + 1) {
+        book_->Fail(Status::Fail("一张工作表最多只能放 1048576 行"));
+    }
     if (!rowOpen_) {
         xml_ += "<row r=\"";
         xml_ += rowNumber_;

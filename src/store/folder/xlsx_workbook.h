@@ -27,7 +27,8 @@ class XlsxWorkbook;
 // column is made as wide as its widest cell, a Chinese character counting as two.
 class XlsxSheet {
   public:
-    // The rows a sheet holds below its heading, as spreadsheets allow.
+    // The rows a sheet holds below its heading, as spreadsheets allow; a cell below them fails
+    // the workbook.
     static constexpr std::size_t kMaxRows = 1048575;
     // A cell holds at most this many characters.
     static constexpr std::size_t kMaxTextLength = 32767;

@@ -24,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XmlTextTest,
     ::testing::Values(XmlTextCase{"张三", "张三"},
                       XmlTextCase{"<王&\"五\">", "&lt;王&amp;&quot;五&quot;&gt;"},
-                      XmlTextCase{"a\tb\r\nc", "a\tb\r\nc"},  // XML holds these
+                      XmlTextCase{"a\tb\r\nc", "a\tb_x000D_\nc"},  // XML reads CR as LF
                       XmlTextCase{"a\x01z\x1F", "a_x0001_z_x001F_"},
                       XmlTextCase{"_x0041_", "_x005F_x0041_"},  // else read back as "A"
                       XmlTextCase{"_x004_ _xyz_ a_b", "_x004_ _xyz_ a_b"}));
