@@ -57,22 +57,13 @@ CsvContent LedgerCsv(std::string_view ledger) {
     return content;
 }
 
-Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
-                             bool replace) {
-    const Result<ExportSource> source = ReadExportSource(paths, kind, path);
-    if (!source.ok()) {
-        return source.status();
-    }
-    return WriteCsv(*source, path, replace);
-}
-
-Result<CsvContent> WriteCsv(const ExportSource& source, const std::string& path, bool replace) {
-    CsvContent content = source.kind == ExportKind::Members ? MembersCsv(source.members)
-                                                            : LedgerCsv(source.ledger.bytes);
+Result<Exported> WriteCsv(const ExportSource& source, const std::string& path, bool replace) {
+    const CsvContent content = source.kind == ExportKind::Members ? MembersCsv(source.members)
+                                                                  : LedgerCsv(source.ledger.bytes);
     if (Status written = WriteExport(path, content.bytes, replace); !written.ok()) {
         return written;
     }
-    return content;
+    return Exported(content);
 }
 
 }  // namespace keppora

@@ -23,14 +23,7 @@ CsvContent MembersCsv(const MemberFile& members);
 // 日期,时间,积分 for every ledger line that reads, in file order: 2026-12-03,09:05:00,50.
 CsvContent LedgerCsv(std::string_view ledger);
 
-// Reads the data folder's file of that kind and writes its CSV to `path`. A file already at
-// `path` is replaced only when `replace` says so; otherwise the export fails and, even should
-// the file appear while the export is written, it is left as it is. A new file is readable by
-// its owner only: it holds the members' names and phones.
-Result<CsvContent> ExportCsv(const StorePaths& paths, ExportKind kind, const std::string& path,
-                             bool replace);
-
-// Writes the source's CSV to `path`, with the same rules as ExportCsv.
-Result<CsvContent> WriteCsv(const ExportSource& source, const std::string& path, bool replace);
+// Writes the source's CSV to `path`, as ExportFile (export_file.h) says.
+Result<Exported> WriteCsv(const ExportSource& source, const std::string& path, bool replace);
 
 }  // namespace keppora

@@ -26,11 +26,7 @@ Result<Exported> WriteExportFile(const ExportSource& source, const std::string& 
     if (IsXlsxName(path)) {
         return WriteXlsx(source, path, replace);
     }
-    Result<CsvContent> written = WriteCsv(source, path, replace);
-    if (!written.ok()) {
-        return written.status();
-    }
-    return Exported(*written);
+    return WriteCsv(source, path, replace);
 }
 
 }  // namespace keppora

@@ -59,15 +59,6 @@ Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& pat
     return counts;
 }
 
-Result<Exported> ExportXlsx(const StorePaths& paths, ExportKind kind, const std::string& path,
-                            bool replace) {
-    const Result<ExportSource> source = ReadExportSource(paths, kind, path);
-    if (!source.ok()) {
-        return source.status();
-    }
-    return WriteXlsx(*source, path, replace);
-}
-
 Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace) {
     Exported counts;
     // The library makes the file by name: it writes into the temporary made for it.

@@ -26,13 +26,8 @@ Result<Exported> WriteMembersXlsx(const MemberFile& members, const std::string& 
 Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& path,
                                  std::size_t rowsPerSheet = XlsxSheet::kMaxRows);
 
-// Reads the data folder's file of that kind and writes its workbook to `path`, as ExportCsv
-// does: never into the data folder, replacing a file only when `replace` says so, a new file
-// readable by its owner only, and the whole workbook or nothing.
-Result<Exported> ExportXlsx(const StorePaths& paths, ExportKind kind, const std::string& path,
-                            bool replace);
-
-// Writes the source's workbook to `path`, with the same rules as ExportXlsx.
+// Writes the source's workbook to `path`, as ExportFile (export_file.h) says: the whole
+// workbook or nothing.
 Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace);
 
 }  // namespace keppora

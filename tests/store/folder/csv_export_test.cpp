@@ -87,10 +87,10 @@ class ExportCsvTest : public ::testing::Test {
 
 TEST_F(ExportCsvTest, newFile_isWrittenForItsOwnerOnly) {
     const mode_t previous = umask(022);
-    const Result<CsvContent> members =
-        ExportCsv(paths_, ExportKind::Members, out_.File("会员.csv"), false);
-    const Result<CsvContent> ledger =
-        ExportCsv(paths_, ExportKind::Ledger, out_.File("账目.csv"), false);
+    const Result<Exported> members =
+        ExportFile(paths_, ExportKind::Members, out_.File("会员.csv"), false);
+    const Result<Exported> ledger =
+        ExportFile(paths_, ExportKind::Ledger, out_.File("账目.csv"), false);
     umask(previous);
     ASSERT_TRUE(members.ok()) << members.reason();
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
@@ -109,12 +109,12 @@ TEST_F(ExportCsvTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions
     WriteBytes(path, "the shop's own sheet");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
-    const Result<CsvContent> kept = ExportCsv(paths_, ExportKind::Members, path, false);
+    const Result<Exported> kept = ExportFile(paths_, ExportKind::Members, path, false);
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.reason(), "文件已经存在：" + path);
     EXPECT_EQ(ReadBytes(path), "the shop's own sheet");
 
-    ASSERT_TRUE(ExportCsv(paths_, ExportKind::Members, path, true).ok());
+    ASSERT_TRUE(ExportFile(paths_, ExportKind::Members, path, true).ok());
     EXPECT_EQ(ReadBytes(path), kMembersCsv);
     EXPECT_EQ(ModeOf(path), 0644);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"会员.csv"});
@@ -122,13 +122,13 @@ TEST_F(ExportCsvTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions
 
 TEST_F(ExportCsvTest, failures_tellWhy_andWriteNothing) {
     const std::string missingFolder = out_.File("no/such/会员.csv");
-    const Result<CsvContent> noFolder = ExportCsv(paths_, ExportKind::Members, missingFolder, true);
+    const Result<Exported> noFolder = ExportFile(paths_, ExportKind::Members, missingFolder, true);
     ASSERT_FALSE(noFolder.ok());
     EXPECT_NE(noFolder.reason().find("无法写入文件 " + missingFolder), std::string::npos)
         << noFolder.reason();
 
     WriteBytes(paths_.iniPath, "\xFF\xFE[\x00");  // re-saved as UTF-16
-    EXPECT_FALSE(ExportCsv(paths_, ExportKind::Members, out_.File("会员.csv"), false).ok());
+    EXPECT_FALSE(ExportFile(paths_, ExportKind::Members, out_.File("会员.csv"), false).ok());
     EXPECT_TRUE(out_.Entries().empty());
 }
 

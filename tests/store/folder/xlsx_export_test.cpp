@@ -307,12 +307,12 @@ TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermission
     WriteBytes(path, "the shop's own sheet");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
-    const Result<Exported> kept = ExportXlsx(paths_, ExportKind::Ledger, path, false);
+    const Result<Exported> kept = ExportFile(paths_, ExportKind::Ledger, path, false);
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.reason(), "文件已经存在：" + path);
     EXPECT_EQ(ReadBytes(path), "the shop's own sheet");
 
-    ASSERT_TRUE(ExportXlsx(paths_, ExportKind::Ledger, path, true).ok());
+    ASSERT_TRUE(ExportFile(paths_, ExportKind::Ledger, path, true).ok());
     EXPECT_TRUE(XlsxReader(path).Intact());
     EXPECT_EQ(ModeOf(path), 0644);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"账目.xlsx"});
@@ -321,18 +321,18 @@ TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermission
 TEST_F(ExportXlsxTest, failures_tellWhy_andLeaveNoFile) {
     const std::string path = out_.File("会员.xlsx");
     const Result<Exported> intoData =
-        ExportXlsx(paths_, ExportKind::Members, data_.File("会员.xlsx"), true);
+        ExportFile(paths_, ExportKind::Members, data_.File("会员.xlsx"), true);
     ASSERT_FALSE(intoData.ok());
     EXPECT_NE(intoData.reason().find("数据文件夹"), std::string::npos) << intoData.reason();
 
     {
         const AtomicWriteFault fault(AtomicWriteStep::Rename);
-        EXPECT_FALSE(ExportXlsx(paths_, ExportKind::Ledger, path, false).ok());
+        EXPECT_FALSE(ExportFile(paths_, ExportKind::Ledger, path, false).ok());
     }
     EXPECT_TRUE(out_.Entries().empty());
     {
         const AtomicWriteFault fault(AtomicWriteStep::Write);  // the disk fills up
-        const Result<Exported> full = ExportXlsx(paths_, ExportKind::Members, path, false);
+        const Result<Exported> full = ExportFile(paths_, ExportKind::Members, path, false);
         ASSERT_FALSE(full.ok());
         EXPECT_EQ(full.reason(), "无法写入文件 " + path + "：" + SystemErrorText(ENOSPC));
     }
@@ -340,7 +340,7 @@ TEST_F(ExportXlsxTest, failures_tellWhy_andLeaveNoFile) {
 
     // A cell longer than a spreadsheet holds fails the workbook while it is written.
     WriteBytes(paths_.iniPath, "[8880001]\r\n" + Gbk("姓名=") + std::string(40000, 'x') + "\r\n");
-    const Result<Exported> tooLong = ExportXlsx(paths_, ExportKind::Members, path, false);
+    const Result<Exported> tooLong = ExportFile(paths_, ExportKind::Members, path, false);
     ASSERT_FALSE(tooLong.ok());
     EXPECT_TRUE(tooLong.reason().starts_with("无法写入文件 " + path + "：")) << tooLong.reason();
     EXPECT_TRUE(out_.Entries().empty());
