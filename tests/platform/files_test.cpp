@@ -21,15 +21,10 @@
 namespace keppora {
 namespace {
 
+using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 bool DescriptorIsOpen(int descriptor) {
     return fcntl(descriptor, F_GETFD) != -1;

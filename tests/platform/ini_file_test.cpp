@@ -177,9 +177,7 @@ TEST(WriteIniItemsTest, keepsThePermissionsOfTheFile) {
     WriteBytes(path, kMemberFile);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     ASSERT_TRUE(Write(path, {"8880123", "积分", "121"}).ok());
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(testing::ModeOf(path), 0600u);
 }
 
 struct RefusalCase {

@@ -15,6 +15,7 @@
 namespace keppora {
 namespace {
 
+using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -51,12 +52,6 @@ const std::string kLedgerCsv = kBom +
                                "日期,时间,积分\r\n"
                                "2026-12-03,09:05:00,50\r\n"
                                "2026-12-13,13:28:45,-20\r\n";
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 TEST(MembersCsvTest, everyMember_asGoldenBytes) {
     const CsvContent csv = MembersCsv(MemberFile(FileContent{true, kMembers}));

@@ -63,11 +63,7 @@ TEST_F(DailyBackupTest, copies_areNoMoreReadableThanTheFiles) {
     ASSERT_EQ(chmod(dir.File("vip.ini").c_str(), 0600), 0);
     ASSERT_EQ(chmod(dir.File("账目明细.txt").c_str(), 0640), 0);
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
-    const auto mode = [&](const std::string& name) {
-        struct stat info {};
-        EXPECT_EQ(stat(dir.File(name).c_str(), &info), 0) << name;
-        return info.st_mode & 07777;
-    };
+    const auto mode = [&](const std::string& name) { return testing::ModeOf(dir.File(name)); };
     EXPECT_EQ(mode("备份/2026-12-13/vip.ini"), 0600u);
     EXPECT_EQ(mode("备份/2026-12-13/账目明细.txt") & 0007, 0u);
     EXPECT_EQ(mode("备份"), 0700u);

@@ -26,6 +26,7 @@
 namespace keppora {
 namespace {
 
+using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -272,12 +273,6 @@ class ExportXlsxTest : public ::testing::Test {
     void SetUp() override {
         WriteBytes(paths_.iniPath, kMembers);
         WriteBytes(paths_.ledgerPath, kLedger);
-    }
-
-    static mode_t ModeOf(const std::string& path) {
-        struct stat info {};
-        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
     }
 
     TempFolder data_;
