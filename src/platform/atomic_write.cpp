@@ -44,15 +44,6 @@ int CreateTemporary(const std::string& folder, const std::string& name, mode_t m
     return -1;
 }
 
-// A writer that opens the temporary by name must have written into the file we made, not into
-// one put in its place meanwhile.
-bool StillOurTemporary(int descriptor, const std::string& tempPath) {
-    struct stat opened {};
-    struct stat named {};
-    return fstat(descriptor, &opened) == 0 && lstat(tempPath.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // Makes the rename itself durable. Best effort: the new content is already in place, so a
 // failure here is not reported as a failed write.
 void SyncFolder(const std::string& folder) {
@@ -108,11 +99,11 @@ Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTem
     }
 
     const FileCalls& calls = CurrentFileCalls();
-    const Status written = writeTemporary(descriptor, tempPath);
-    if (!written.ok() || !StillOurTemporary(descriptor, tempPath)) {
+    const Status written = writeTemporary(descriptor);
+    if (!written.ok()) {
         close(descriptor);
         calls.unlink(tempPath.c_str());
-        return written.ok() ? Status::Fail(WriteFailure(path, ESTALE)) : written;
+        return written;
     }
     bool ok = true;
     if (replacing) {
@@ -147,7 +138,7 @@ Status WriteAtomically(const std::string& given, const TemporaryWriter& writeTem
 }
 
 TemporaryWriter BytesWriter(const std::string& path, std::string_view bytes) {
-    return [&path, bytes](int descriptor, const std::string&) {
+    return [&path, bytes](int descriptor) {
         if (WriteAll(descriptor, bytes)) {
             return Status::Ok();
         }

@@ -21,13 +21,11 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Fills the temporary file that is to take the target's place: `descriptor` is open for writing
-// on it, and `tempPath` names it for a writer that opens files by name. A failure is reported
-// as it is, and nothing is put in place.
-using TemporaryWriter = std::function<Status(int descriptor, const std::string& tempPath)>;
+// on it. A failure is reported as it is, and nothing is put in place.
+using TemporaryWriter = std::function<Status(int descriptor)>;
 
 // ReplaceFileAtomically and CreateFileAtomically for content that a writer puts into the
-// temporary file itself, with the same steps and guarantees. A writer that opened the file by
-// name must have written into the temporary made for it; any other file there fails the write.
+// temporary file itself, with the same steps and guarantees.
 Status ReplaceFileAtomicallyWith(const std::string& path, const TemporaryWriter& write);
 Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& write,
                                 unsigned mode);

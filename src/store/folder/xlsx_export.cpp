@@ -18,8 +18,8 @@ std::string LedgerSheetName(std::size_t number) {
 
 }  // namespace
 
-Result<Exported> WriteMembersXlsx(const MemberFile& members, const std::string& path) {
-    XlsxWorkbook book(path);
+Result<Exported> WriteMembersXlsx(const MemberFile& members, int descriptor) {
+    XlsxWorkbook book(descriptor);
     XlsxSheet sheet = book.AddSheet("会员", {"卡号", "姓名", "手机", "积分"});
     const Exported counts = WriteMemberRows(members, sheet);
     sheet.Finish(NotWholeNote(counts.notWhole));
@@ -29,9 +29,9 @@ Result<Exported> WriteMembersXlsx(const MemberFile& members, const std::string& 
     return counts;
 }
 
-Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& path,
+Result<Exported> WriteLedgerXlsx(std::string_view ledger, int descriptor,
                                  std::size_t rowsPerSheet) {
-    XlsxWorkbook book(path);
+    XlsxWorkbook book(descriptor);
     std::size_t sheets = 0;
     std::optional<XlsxSheet> sheet;
     const auto nextSheet = [&] {
@@ -61,11 +61,10 @@ Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& pat
 
 Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace) {
     Exported counts;
-    // The library makes the file by name: it writes into the temporary made for it.
-    const TemporaryWriter write = [&](int, const std::string& temporary) -> Status {
+    const TemporaryWriter write = [&](int descriptor) -> Status {
         Result<Exported> written = source.kind == ExportKind::Members
-                                       ? WriteMembersXlsx(source.members, temporary)
-                                       : WriteLedgerXlsx(source.ledger.bytes, temporary);
+                                       ? WriteMembersXlsx(source.members, descriptor)
+                                       : WriteLedgerXlsx(source.ledger.bytes, descriptor);
         if (!written.ok()) {
             return Status::Fail("无法写入文件 " + path + "：" + written.reason());
         }

@@ -18,12 +18,12 @@ namespace keppora {
 
 // Sheet 会员: 卡号,姓名,手机,积分 for every member, as ListMembers lists them. A whole 积分 is a
 // number; any other is text as the file holds it, counted, and told in a note below the table.
-// Writes the workbook to `path`, replacing whatever is there.
-Result<Exported> WriteMembersXlsx(const MemberFile& members, const std::string& path);
+// Writes the workbook into the file open for writing on `descriptor`.
+Result<Exported> WriteMembersXlsx(const MemberFile& members, int descriptor);
 
 // Sheet 账目: 日期,时间,积分 for every ledger line that reads, in file order. A ledger longer
 // than a sheet goes on in sheets 账目 (2), 账目 (3), ...
-Result<Exported> WriteLedgerXlsx(std::string_view ledger, const std::string& path,
+Result<Exported> WriteLedgerXlsx(std::string_view ledger, int descriptor,
                                  std::size_t rowsPerSheet = XlsxSheet::kMaxRows);
 
 // Writes the source's workbook to `path`, as ExportFile (export_file.h) says: the whole

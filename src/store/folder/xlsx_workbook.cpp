@@ -1,15 +1,8 @@
 #include "store/folder/xlsx_workbook.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-
-#include "platform/file_calls.h"
-#include "platform/system_error.h"
 
 namespace keppora {
 namespace {
@@ -230,22 +223,7 @@ void XlsxSheet::Finish(const std::string& note) {
     book_->AddPart(SheetPartName(book_->sheets_.size()), sheet);
 }
 
-XlsxWorkbook::XlsxWorkbook(const std::string& path) {
-    descriptor_ =
-        CurrentFileCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor_ < 0) {
-        const int error = errno;
-        Fail(Status::Fail(SystemErrorText(error)));
-        return;
-    }
-    zip_.emplace(descriptor_);
-}
-
-XlsxWorkbook::~XlsxWorkbook() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
+XlsxWorkbook::XlsxWorkbook(int descriptor) : zip_(descriptor) {}
 
 XlsxSheet XlsxWorkbook::AddSheet(const std::string& name,
                                  std::initializer_list<std::string> headings) {
@@ -260,7 +238,7 @@ void XlsxWorkbook::Fail(const Status& failure) {
 
 void XlsxWorkbook::AddPart(const std::string& name, const DeflatedStream& data) {
     if (failure_.ok()) {
-        Fail(zip_->Add(name, data));
+        Fail(zip_.Add(name, data));
     }
 }
 
@@ -272,13 +250,8 @@ Status XlsxWorkbook::Close() {
     AddPart("xl/_rels/workbook.xml.rels", whole(WorkbookRelationshipsXml(sheets_.size())));
     AddPart("xl/styles.xml", whole(StylesXml()));
     if (failure_.ok()) {
-        Fail(zip_->Finish());
+        Fail(zip_.Finish());
     }
-    if (descriptor_ >= 0 && ::close(descriptor_) != 0 && failure_.ok()) {
-        const int error = errno;
-        Fail(Status::Fail(SystemErrorText(error)));
-    }
-    descriptor_ = -1;
     return failure_;
 }
 

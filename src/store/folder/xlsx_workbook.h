@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,17 +71,17 @@ class XlsxSheet {
 
 class XlsxWorkbook {
   public:
-    // Creates the file at `path` (readable by its owner only) or empties the one there.
-    explicit XlsxWorkbook(const std::string& path);
-    ~XlsxWorkbook();
+    // Writes into the file open for writing on `descriptor`, from its start; the file stays
+    // open, its owner's to close.
+    explicit XlsxWorkbook(int descriptor);
     XlsxWorkbook(const XlsxWorkbook&) = delete;
     XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
     // A new sheet, its heading written. Add the next sheet only when this one is finished.
     XlsxSheet AddSheet(const std::string& name, std::initializer_list<std::string> headings);
 
-    // Writes the parts around the sheets and closes the file. Fails with the first cell that
-    // could not be written, or the write's own failure.
+    // Writes the parts around the sheets. Fails with the first cell that could not be written,
+    // or the write's own failure.
     [[nodiscard]] Status Close();
 
   private:
@@ -90,8 +89,7 @@ class XlsxWorkbook {
     void Fail(const Status& failure);  // the first failure is the one told
     void AddPart(const std::string& name, const DeflatedStream& data);
 
-    int descriptor_ = -1;
-    std::optional<ZipWriter> zip_;
+    ZipWriter zip_;
     std::vector<XlsxSheetEntry> sheets_;
     Status failure_ = Status::Ok();
 };

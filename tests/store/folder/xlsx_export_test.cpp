@@ -1,5 +1,6 @@
 #include "store/folder/xlsx_export.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,10 +79,22 @@ void ExpectCells(const std::map<std::string, XlsxCell>& cells,
     }
 }
 
+// Runs a writer that takes an open file on a new file at `path`.
+template <typename Write>
+auto WrittenTo(const std::string& path, Write write) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(descriptor, 0) << path;
+    auto written = write(descriptor);
+    close(descriptor);
+    return written;
+}
+
 TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
-    const Result<Exported> written = WriteMembersXlsx(MemberFile({true, kMembers}), path);
+    const Result<Exported> written = WrittenTo(path, [](int file) {
+        return WriteMembersXlsx(MemberFile({true, kMembers}), file);
+    });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 5u);
     EXPECT_EQ(written->notWhole, 2u);  // 12abc and 12.5; no 积分 at all is none of them
@@ -113,7 +126,9 @@ TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
 TEST(MembersXlsxTest, headingIsBoldFrozenAndFiltered_columnsFitTheirText) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
-    ASSERT_TRUE(WriteMembersXlsx(MemberFile({true, kMembers}), path).ok());
+    ASSERT_TRUE(WrittenTo(path, [](int file) {
+                    return WriteMembersXlsx(MemberFile({true, kMembers}), file);
+                }).ok());
     const XlsxReader book(path);
     const auto cells = book.Cells(1);
     for (const char* ref : {"A1", "B1", "C1", "D1"}) {
@@ -137,7 +152,8 @@ TEST(MembersXlsxTest, headingIsBoldFrozenAndFiltered_columnsFitTheirText) {
 TEST(LedgerXlsxTest, datesAndTimesAreRealDatesAndTimes_inChineseFormats) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
-    const Result<Exported> written = WriteLedgerXlsx(kLedger, path);
+    const Result<Exported> written =
+        WrittenTo(path, [](int file) { return WriteLedgerXlsx(kLedger, file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 2u);
     EXPECT_EQ(written->unreadable, 1u);
@@ -163,7 +179,8 @@ TEST(LedgerXlsxTest, ledgerLongerThanASheet_goesOnInTheNextSheet) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
     const std::string line = Gbk("7  当前时间：2026年1月2日3时4分5秒\r\n");
-    const Result<Exported> written = WriteLedgerXlsx(line + line + line, path, 2);
+    const Result<Exported> written =
+        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(line + line + line, file, 2); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 3u);
 
@@ -184,7 +201,8 @@ TEST(LedgerXlsxTest, longLedger_compressedInPieces_readsBackWhole) {
     for (int line = 1; line <= kLines; ++line) {
         ledger += Gbk(std::to_string(line) + "  当前时间：2026年1月2日3时4分5秒\r\n");
     }
-    const Result<Exported> written = WriteLedgerXlsx(ledger, path);
+    const Result<Exported> written =
+        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, std::size_t{kLines});
 
@@ -234,7 +252,8 @@ TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
             _exit(5);  // a thread could still be started: the test would show nothing
         } catch (const std::system_error&) {
         }
-        const Result<Exported> written = WriteLedgerXlsx(ledger, path);
+        const Result<Exported> written =
+            WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
         _exit(written.ok() && written->rows == kLines ? 0 : 6);
     }
     int status = 0;
@@ -251,14 +270,16 @@ TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
 TEST(XlsxWorkbookTest, rowBelowTheSheetsLast_failsTheWorkbook) {
     TempFolder out;
     for (const std::size_t rows : {XlsxSheet::kMaxRows, XlsxSheet::kMaxRows + 1}) {
-        XlsxWorkbook book(out.File("full.xlsx"));
-        XlsxSheet sheet = book.AddSheet("会员", {"积分"});
-        for (std::size_t row = 0; row < rows; ++row) {
-            sheet.Number(1);
-            sheet.EndRow();
-        }
-        sheet.Finish("");
-        const Status closed = book.Close();
+        const Status closed = WrittenTo(out.File("full.xlsx"), [&](int file) {
+            XlsxWorkbook book(file);
+            XlsxSheet sheet = book.AddSheet("会员", {"积分"});
+            for (std::size_t row = 0; row < rows; ++row) {
+                sheet.Number(1);
+                sheet.EndRow();
+            }
+            sheet.Finish("");
+            return book.Close();
+        });
         if (rows == XlsxSheet::kMaxRows) {
             EXPECT_TRUE(closed.ok()) << closed.reason();
         } else {
