@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/atomic_write.h"
-#include "platform/text.h"
 #include "store/data_folder.h"
 #include "store/folder/store_paths.h"
-#include "store/postgres/folder_layout.h"
+#include "store/postgres/member_rows.h"
 
 namespace keppora::pg {
 namespace {
@@ -18,51 +20,46 @@ Status Write(const std::string& path, std::string_view bytes) {
     return CreateFileAtomically(path, bytes, kOwnerOnly);
 }
 
-std::string Gbk(std::string_view text) {
-    GbkEncoding encoded = EncodeGbk(text);  // only text GBK holds is ever stored
-    return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
-}
+// A data folder's files as the database holds them, in memory: the member file, the ledger and
+// each card's history (GBK bytes).
+struct FolderBytes {
+    std::string members;
+    std::string ledger;
+    std::vector<std::pair<std::string, std::string>> histories;  // card, history
+    ExportedFolder counts;
+};
 
 // The database's rows as the bytes of a data folder's files.
-Result<FolderBytes> LayOut(Connection& connection, bool withHistories) {
+Result<FolderBytes> LayOut(Connection& connection) {
     FolderBytes folder;
-    const Result<Rows> members = connection.QueryInTransaction(
-        "SELECT card, name, phone, points FROM keppora_member ORDER BY position");
+    const Result<Rows> members = connection.QueryInTransaction(kMembersQuery);
     if (!members.ok()) {
         return members.status();
     }
-    for (int row = 0; row < members->count(); ++row) {
-        AppendMemberSection(folder.members, Gbk(members->Text(row, 0)), Gbk(members->Text(row, 1)),
-                            Gbk(members->Text(row, 2)), Gbk(members->Text(row, 3)));
-    }
+    folder.members = MemberFileBytes(*members);
     folder.counts.members = static_cast<std::size_t>(members->count());
 
     const Result<Rows> histories = connection.QueryInTransaction(
-        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history "
-        "WHERE $1 GROUP BY card",
-        {withHistories ? "true" : "false"});
+        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history GROUP BY card");
     if (!histories.ok()) {
         return histories.status();
     }
     for (int row = 0; row < histories->count(); ++row) {
-        folder.histories.emplace_back(histories->Text(row, 0), Gbk(histories->Text(row, 1)));
+        folder.histories.emplace_back(histories->Text(row, 0), StoredGbk(histories->Text(row, 1)));
     }
     folder.counts.histories = folder.histories.size();
 
-    const Result<Rows> ledger =
-        connection.QueryInTransaction("SELECT line FROM keppora_ledger ORDER BY position");
+    const Result<Rows> ledger = connection.QueryInTransaction(kLedgerQuery);
     if (!ledger.ok()) {
         return ledger.status();
     }
-    for (int row = 0; row < ledger->count(); ++row) {
-        folder.ledger += Gbk(ledger->Text(row, 0)) + "\r\n";
-    }
+    folder.ledger = LedgerBytes(*ledger);
     folder.counts.ledgerLines = static_cast<std::size_t>(ledger->count());
     return folder;
 }
 
 // Lays the database out in one read-only snapshot, so the files agree with each other.
-Result<FolderBytes> LayOutInOneSnapshot(Connection& connection, bool withHistories) {
+Result<FolderBytes> LayOutInOneSnapshot(Connection& connection) {
     if (Status begun = connection.Begin(); !begun.ok()) {
         return begun;
     }
@@ -72,15 +69,14 @@ Result<FolderBytes> LayOutInOneSnapshot(Connection& connection, bool withHistori
         connection.Rollback();
         return snapshot.status();
     }
-    Result<FolderBytes> folder = LayOut(connection, withHistories);
+    Result<FolderBytes> folder = LayOut(connection);
     connection.Rollback();  // read only: nothing to commit
     return folder;
 }
 
 }  // namespace
 
-Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder,
-                                    bool histories) {
+Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder) {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return Status::Fail("没有这个文件夹：" + folder);
@@ -91,7 +87,7 @@ Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& f
             return Status::Fail("文件夹里已经有会员文件或账目了：" + path);
         }
     }
-    const Result<FolderBytes> files = LayOutInOneSnapshot(connection, histories);
+    const Result<FolderBytes> files = LayOutInOneSnapshot(connection);
     if (!files.ok()) {
         return files.status();
     }
@@ -109,10 +105,6 @@ Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& f
         return written;
     }
     return files->counts;
-}
-
-Result<FolderBytes> FolderFiles(Connection& connection) {
-    return LayOutInOneSnapshot(connection, /*withHistories=*/false);
 }
 
 }  // namespace keppora::pg

@@ -14,7 +14,6 @@
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_search.h"
 #include "store/folder/report_reading.h"
-#include "store/postgres/folder_export.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
 
@@ -275,20 +274,27 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     return report;
 }
 
-// The table is written from the database's members and ledger laid out in memory as a data
-// folder's files, by the same writers as from a folder, so both stores export alike.
+// The table is written from the database's members or ledger laid out in memory as a data
+// folder's file, by the same writers as from a folder, so both stores export alike.
 Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    Result<pg::FolderBytes> files = pg::FolderFiles(connection_);
-    if (!files.ok()) {
-        return files.status();
-    }
     ExportSource source;
     source.kind = kind;
-    source.members = MemberFile(FileContent{true, std::move(files->members)});
-    source.ledger = FileContent{true, std::move(files->ledger)};
+    if (kind == ExportKind::Members) {
+        Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+        if (!members.ok()) {
+            return members.status();
+        }
+        source.members = std::move(*members);
+    } else {
+        Result<FileContent> ledger = pg::ReadLedgerAsFile(connection_);
+        if (!ledger.ok()) {
+            return ledger.status();
+        }
+        source.ledger = std::move(*ledger);
+    }
     return WriteExportFile(source, path, replace);
 }
 
