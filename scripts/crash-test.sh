@@ -9,11 +9,10 @@ program="$1"
 kills="${2:-300}"
 cards="${3:-1000}"
 folder="$(mktemp -d /tmp/keppora-crash-XXXXXX)"
-trap 'rm -rf "$folder"' EXIT
-
-"$program" make "$folder" "$cards"
 found="$folder.found"
 trap 'rm -rf "$folder" "$found"' EXIT
+
+"$program" make "$folder" "$cards"
 for ((round = 1; round <= kills; round++)); do
     "$program" sell "$folder" "$round" >>"$found" &
     seller=$!

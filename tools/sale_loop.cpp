@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 
-#include "platform/atomic_write.h"
 #include "platform/change_key.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -36,9 +36,13 @@ std::string Card(int index) {
     return std::to_string(kFirstCard + index);
 }
 
+// The shop the kills start from: written plainly, since no kill comes before it is whole and a
+// flush for each of its thousand files only slowed every run.
 bool Write(const std::string& path, const std::string& bytes) {
-    if (Status written = ReplaceFileAtomically(path, bytes); !written.ok()) {
-        std::fprintf(stderr, "%s\n", written.reason().c_str());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
     }
     return true;
