@@ -231,13 +231,12 @@ bool ReadBack(int descriptor, std::uint64_t offset, std::size_t length, std::str
 
 }  // namespace
 
-Result<LineAppended> AppendLineOnce(const std::string& path, std::uint64_t offset,
-                                    std::string_view bytes) {
+Status AppendLineOnce(const std::string& path, std::uint64_t offset, std::string_view bytes) {
     // Read and write: what the file holds at `offset` is read back before anything is written.
     const int descriptor = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) {
-            return LineAppended::NoFile;
+            return Status::Ok();  // nothing to append to
         }
         return Status::Fail(CannotWrite(path, errno));
     }
@@ -258,17 +257,14 @@ Result<LineAppended> AppendLineOnce(const std::string& path, std::uint64_t offse
         }
         if (held == std::string_view(line).substr(0, there)) {
             if (there == line.size()) {
-                return LineAppended::Already;
+                return Status::Ok();  // there already
             }
             if (ftruncate(descriptor, static_cast<off_t>(offset)) != 0) {
                 return Status::Fail(CannotWrite(path, errno));
             }
         }
     }
-    if (Status written = WriteTextLine(file, bytes); !written.ok()) {
-        return written;
-    }
-    return LineAppended::Now;
+    return WriteTextLine(file, bytes);
 }
 
 }  // namespace keppora

@@ -71,14 +71,12 @@ Status WriteTextLine(File& file, std::string_view bytes);
 // A file's size in bytes, or nothing when it is missing. Fails when it cannot be looked at.
 Result<std::optional<std::uint64_t>> FileSize(const std::string& path);
 
-enum class LineAppended { Now, Already, NoFile };
-
 // Appends the bytes and CR LF to an existing file, exactly once, when the line belongs at
 // `offset` (the file's size when the line was planned): it is not written again when the file
 // holds it there already, and half of it there (a write that a crash cut short) is cut off and
 // written whole. A file that has been changed otherwise since keeps its bytes and gets the line
-// at its end. Flushed to disk, as WriteTextLine.
-Result<LineAppended> AppendLineOnce(const std::string& path, std::uint64_t offset,
+// at its end. Flushed to disk, as WriteTextLine. A missing file gets nothing, and no failure.
+[[nodiscard]] Status AppendLineOnce(const std::string& path, std::uint64_t offset,
                                     std::string_view bytes);
 
 }  // namespace keppora

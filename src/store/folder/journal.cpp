@@ -125,7 +125,7 @@ bool ItemsHold(const Journal& journal, const MemberFile& members) {
 Status FinishRecord(const StorePaths& paths, const JournalRecord& record) {
     const std::string path = InFolder(paths, record.fileName);
     if (record.kind == JournalRecord::Kind::AppendLine) {
-        return AppendLineOnce(path, record.offset, record.bytes).status();
+        return AppendLineOnce(path, record.offset, record.bytes);
     }
     const Result<FileContent> held = ReadWholeFile(path);
     if (held.ok() && held->exists && held->bytes == record.bytes) {
