@@ -29,8 +29,7 @@ Result<Journal> JournalOf(const StorePaths& paths, const PlannedChange& change) 
             journal.records.push_back({JournalRecord::Kind::ReplaceFile, fileName, 0, bytes.bytes});
             continue;
         }
-        const Result<std::optional<std::uint64_t>> size =
-            FileSize(paths.dataFolder + "/" + fileName);
+        const Result<std::optional<std::uint64_t>> size = FileSize(InDataFolder(paths, fileName));
         if (!size.ok()) {
             return Status::Fail(Failure::NotSaved, size.reason());
         }

@@ -15,14 +15,6 @@ namespace {
 constexpr std::string_view kHeader = "keppora journal 1\n";
 constexpr std::string_view kEnd = "end\n";
 
-std::string JournalPath(const StorePaths& paths) {
-    return paths.dataFolder + "/" + std::string(kJournalFileName);
-}
-
-std::string InFolder(const StorePaths& paths, std::string_view name) {
-    return paths.dataFolder + "/" + std::string(name);
-}
-
 // Each field is a line of a tag and numbers, then the texts the lengths give, then a line break:
 // texts may hold line breaks and any bytes.
 class Writer {
@@ -123,7 +115,7 @@ bool ItemsHold(const Journal& journal, const MemberFile& members) {
 }
 
 Status FinishRecord(const StorePaths& paths, const JournalRecord& record) {
-    const std::string path = InFolder(paths, record.fileName);
+    const std::string path = InDataFolder(paths, record.fileName);
     if (record.kind == JournalRecord::Kind::AppendLine) {
         return AppendLineOnce(path, record.offset, record.bytes);
     }
@@ -189,13 +181,13 @@ std::optional<Journal> ParseJournal(std::string_view bytes) {
 }
 
 Status WriteJournal(const StorePaths& paths, const Journal& journal) {
-    return ReplaceFileAtomically(JournalPath(paths), FormatJournal(journal));
+    return ReplaceFileAtomically(paths.journalPath, FormatJournal(journal));
 }
 
 void RemoveJournal(const StorePaths& paths) {
     // Not flushed: a journal that comes back after a power cut finds its records in place and
     // writes nothing twice.
-    unlink(JournalPath(paths).c_str());
+    unlink(paths.journalPath.c_str());
 }
 
 Status FinishRecords(const StorePaths& paths, const Journal& journal) {
@@ -209,7 +201,7 @@ Status FinishRecords(const StorePaths& paths, const Journal& journal) {
 }
 
 Status RecoverJournal(const StorePaths& paths, const MemberFile& members) {
-    const Result<FileContent> read = ReadWholeFile(JournalPath(paths));
+    const Result<FileContent> read = ReadWholeFile(paths.journalPath);
     if (!read.ok()) {
         return read.status();
     }

@@ -16,7 +16,12 @@ std::string InFolder(const std::string& folder, std::string_view name) {
 
 StorePaths MakeStorePaths(const std::string& dataFolder) {
     return {dataFolder, InFolder(dataFolder, kMemberFileName),
-            InFolder(dataFolder, kLedgerFileName), InFolder(dataFolder, kMemberFileLockName)};
+            InFolder(dataFolder, kLedgerFileName), InFolder(dataFolder, kMemberFileLockName),
+            InFolder(dataFolder, kJournalFileName)};
+}
+
+std::string InDataFolder(const StorePaths& paths, std::string_view name) {
+    return InFolder(paths.dataFolder, name);
 }
 
 std::string HistoryPath(const StorePaths& paths, std::string_view card) {

@@ -11,9 +11,13 @@ struct StorePaths {
     std::string iniPath;     // the member file, vip.ini
     std::string ledgerPath;  // the ledger of point additions, 账目明细.txt
     std::string memberFileLockPath;
+    std::string journalPath;  // the change under way, .keppora.journal
 };
 
 StorePaths MakeStorePaths(const std::string& dataFolder);
+
+// A file the data folder keeps by that name.
+std::string InDataFolder(const StorePaths& paths, std::string_view name);
 
 // A card's history file: the data folder, "/", the card number and ".txt". The card must
 // have passed CheckCardNumber.

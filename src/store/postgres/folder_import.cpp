@@ -236,8 +236,7 @@ Status Store(Connection& connection, const FolderContent& content) {
 Result<Imported> ImportFolder(Connection& connection, const std::string& folder) {
     const StorePaths paths = MakeStorePaths(folder);
     FolderContent content;
-    if (Result<std::optional<std::uint64_t>> journal =
-            FileSize(folder + "/" + std::string(kJournalFileName));
+    if (Result<std::optional<std::uint64_t>> journal = FileSize(paths.journalPath);
         !journal.ok() || *journal) {
         content.problems.push_back(
             "上一笔操作被中断，还没有补上：请先用 Keppora 打开这个文件夹一次");
