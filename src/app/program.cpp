@@ -137,14 +137,15 @@ int RunProgram(int argc, char* argv[]) {
     const std::optional<std::string> database =
         command.database ? command.database
                          : (command.dataDir ? std::nullopt : DatabaseSetting(SettingFile()));
-    std::optional<DatabaseChoice> databaseChoice;
-    if (database) {
-        databaseChoice = DatabaseChoice{PgStore(*database).Describe(), !command.database};
-    }
     switch (command.action) {
-        case CommandLine::Action::ShowHelp:
+        case CommandLine::Action::ShowHelp: {
+            std::optional<DatabaseChoice> databaseChoice;
+            if (database) {
+                databaseChoice = DatabaseChoice{PgStore(*database).Describe(), !command.database};
+            }
             Print(stdout, HelpText(folder, databaseChoice));
             return 0;
+        }
         case CommandLine::Action::ShowVersion:
             Print(stdout, VersionText());
             return 0;
