@@ -20,4 +20,10 @@ std::string ToText(const DateTime& time) {
     return buffer;
 }
 
+std::string DayText(const DateTime& time) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", time.year, time.month, time.day);
+    return buffer;
+}
+
 }  // namespace keppora

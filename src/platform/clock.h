@@ -19,4 +19,7 @@ DateTime CurrentTime();
 // For example 2026年12月13日13时28分45秒.
 std::string ToText(const DateTime& time);
 
+// The day alone, as 2026-12-03.
+std::string DayText(const DateTime& time);
+
 }  // namespace keppora

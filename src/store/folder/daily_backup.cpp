@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string DayName(const DateTime& day) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d-%02d-%02d", day.year, day.month, day.day);
-    return name;
-}
-
 constexpr std::string_view kDayShape = "0000-00-00";
 constexpr std::string_view kMaking = ".making-";
 
@@ -107,7 +101,7 @@ void RemoveOldDays(const fs::path& backups) {
 }  // namespace
 
 Status DailyBackup::BeforeChange(const StorePaths& paths, const DateTime& today) {
-    const std::string day = DayName(today);
+    const std::string day = DayText(today);
     if (doneDay_ == day) {
         return Status::Ok();
     }

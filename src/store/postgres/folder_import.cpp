@@ -52,12 +52,6 @@ std::optional<std::string> DecodedExactly(std::string_view bytes) {
     return text;
 }
 
-std::string DayText(const DateTime& time) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
-    return text;
-}
-
 void ReadMembers(const StorePaths& paths, FolderContent& content) {
     const Result<MemberFile> file = ReadMemberFile(paths);
     if (!file.ok()) {

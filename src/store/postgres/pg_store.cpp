@@ -28,12 +28,6 @@ std::string KeyOf(const std::string& key) {
     return key.empty() ? NewChangeKey() : key;
 }
 
-std::string DayText(const DateTime& time) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
-    return text;
-}
-
 }  // namespace
 
 PgStore::PgStore(std::string conninfo) : connection_(std::move(conninfo)) {}
