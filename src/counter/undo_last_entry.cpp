@@ -5,7 +5,7 @@
 #include "counter/counter_messages.h"
 #include "counter/look_up_card.h"
 #include "counter/roles.h"
-#include "platform/numbers.h"
+#include "store/change_checks.h"
 
 namespace keppora {
 namespace {
@@ -20,7 +20,7 @@ std::string Question(const LastEntry& entry) {
     }
     question += "刚才的 ";
     question += entry.kind == EntryKind::Addition ? "+" : "-";
-    return question + ToText(static_cast<double>(entry.points)) + " 积分吗？";
+    return question + PlainPoints(entry.points) + " 积分吗？";
 }
 
 }  // namespace

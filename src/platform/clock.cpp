@@ -20,6 +20,12 @@ std::string ToText(const DateTime& time) {
     return buffer;
 }
 
+std::chrono::year_month_day DayOf(const DateTime& time) {
+    return std::chrono::year_month_day(std::chrono::year(time.year),
+                                       std::chrono::month(static_cast<unsigned>(time.month)),
+                                       std::chrono::day(static_cast<unsigned>(time.day)));
+}
+
 std::string DayText(const DateTime& time) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", time.year, time.month, time.day);

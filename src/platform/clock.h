@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace keppora {
@@ -18,6 +19,9 @@ DateTime CurrentTime();
 
 // For example 2026年12月13日13时28分45秒.
 std::string ToText(const DateTime& time);
+
+// The day alone, as a calendar day.
+std::chrono::year_month_day DayOf(const DateTime& time);
 
 // The day alone, as 2026-12-03.
 std::string DayText(const DateTime& time);

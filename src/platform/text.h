@@ -11,6 +11,9 @@
 
 namespace keppora {
 
+// U+3000 in UTF-8: the blank a Chinese input method types.
+inline constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+
 struct [[nodiscard]] GbkEncoding {
     std::string bytes;        // the GBK bytes, when every character could be encoded
     std::string unencodable;  // otherwise the first character (UTF-8) that GBK lacks

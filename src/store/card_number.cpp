@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t kLongestCardBytes = 64;  // in GBK
 
-constexpr std::string_view kFullWidthBlank = "\u3000";
-
 constexpr std::string_view kForbidden = "/\\:*?\"<>|[]";
 
 // Names Windows keeps for devices: a file called CON.txt is no file there.
@@ -56,7 +54,7 @@ Status CheckCardNumber(std::string_view card) {
     }
     // The full-width blank too: "8880001　" would look like 8880001 but be another card.
     if (IsBlankOrDot(card.front()) || IsBlankOrDot(card.back()) ||
-        card.starts_with(kFullWidthBlank) || card.ends_with(kFullWidthBlank)) {
+        card.starts_with(kIdeographicSpace) || card.ends_with(kIdeographicSpace)) {
         return Status::Fail("卡号不能以空格或点开头或结尾");
     }
     if (IsDeviceName(card)) {

@@ -10,8 +10,6 @@
 namespace keppora {
 namespace {
 
-constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // a Chinese input method's blank
-
 // The typed text without the blanks around it, which no cashier means to look for.
 std::string_view TrimTypedBlanks(std::string_view text) {
     for (bool trimmed = true; trimmed && !text.empty();) {

@@ -14,12 +14,6 @@ namespace {
 
 using std::chrono::sys_days;
 
-std::chrono::year_month_day DayOf(const DateTime& time) {
-    return std::chrono::year_month_day(std::chrono::year(time.year),
-                                       std::chrono::month(static_cast<unsigned>(time.month)),
-                                       std::chrono::day(static_cast<unsigned>(time.day)));
-}
-
 ReportedMember Reported(const MemberEntry& entry) {
     return {DecodeGbk(entry.card), DecodeGbk(entry.name), DecodeGbk(entry.points)};
 }
