@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
+#include "store/entries.h"
 
 namespace keppora {
 
@@ -32,6 +33,25 @@ Status StorableEnrolment(const Enrolment& enrolment) {
 
 std::string PlainPoints(std::int32_t points) {
     return ToText(static_cast<double>(points));
+}
+
+EntryLines AdditionLines(const PointsEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    return {AddPointsEntry(entry.points, stamp), LedgerEntry(entry.points, stamp)};
+}
+
+EntryLines RedemptionLines(const PointsEntry& entry) {
+    return {RedemptionEntry(entry.points, entry.item, TimeStamp(entry.time)), std::nullopt};
+}
+
+EntryLines TakeBackLines(const TakeBackEntry& entry) {
+    const std::string stamp = TimeStamp(entry.time);
+    const std::string points = PlainPoints(entry.points);
+    if (entry.kind == EntryKind::Addition) {
+        return {TakenBackAdditionEntry(points, stamp),
+                LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp)};
+    }
+    return {TakenBackRedemptionEntry(points, stamp), std::nullopt};
 }
 
 }  // namespace keppora

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,15 @@ inline constexpr std::string_view kTakenReason = "这张卡已经是会员了";
 // opposite entry when an entry is taken back. A negative addition reads "--30" there, as it read
 // "+-30" when it was made.
 std::string PlainPoints(std::int32_t points);
+
+// The lines a change of points writes: its history line and, for an addition or its taking
+// back, its ledger line. The same text for every backend.
+struct EntryLines {
+    std::string history;
+    std::optional<std::string> ledger;
+};
+EntryLines AdditionLines(const PointsEntry& entry);
+EntryLines RedemptionLines(const PointsEntry& entry);
+EntryLines TakeBackLines(const TakeBackEntry& entry);
 
 }  // namespace keppora

@@ -25,17 +25,20 @@ Result<MemberFile> ReadMembers(const StorePaths& paths) {
     return members;
 }
 
-// Plans setting the card's total from `expected` to `total`, with the entry's records.
+// Plans setting the card's total from `expected` to `total`, with the entry's lines.
 ChangePlanner PointsPlan(std::string card, std::string expected, std::string total,
-                         std::vector<Record> records, std::string_view changedReason) {
+                         EntryLines lines) {
+    std::vector<Record> records = {{Record::Kind::HistoryLine, std::move(lines.history)}};
+    if (lines.ledger) {
+        records.push_back({Record::Kind::LedgerLine, std::move(*lines.ledger)});
+    }
     return [card = std::move(card), expected = std::move(expected), total = std::move(total),
-            records = std::move(records), changedReason = std::string(changedReason)](
-               const MemberFile& members) -> Result<PlannedChange> {
+            records = std::move(records)](const MemberFile& members) -> Result<PlannedChange> {
         if (Status usable = UsableCard(card); !usable.ok()) {
             return usable;
         }
         if (members.Find(card).points != expected) {
-            return Status::Fail(Failure::ChangedSince, changedReason);
+            return Status::Fail(Failure::ChangedSince, std::string(kTotalChangedReason));
         }
         return PlannedChange{card, {{std::string(kPointsKey), total}}, records};
     };
@@ -89,39 +92,21 @@ Result<std::string> FolderStore::ReadHistory(std::string_view card) {
 }
 
 Result<Saved> FolderStore::AddPoints(const PointsEntry& entry) {
-    const std::string stamp = TimeStamp(entry.time);
     return ChangeFolder(
-        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
-                            {{Record::Kind::HistoryLine, AddPointsEntry(entry.points, stamp)},
-                             {Record::Kind::LedgerLine, LedgerEntry(entry.points, stamp)}},
-                            kTotalChangedReason));
+        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal, AdditionLines(entry)));
 }
 
 Result<Saved> FolderStore::RedeemPoints(const PointsEntry& entry) {
     if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
         return storable;
     }
-    const std::string stamp = TimeStamp(entry.time);
     return ChangeFolder(
-        folder_,
-        PointsPlan(entry.card, entry.totalSeen, entry.newTotal,
-                   {{Record::Kind::HistoryLine, RedemptionEntry(entry.points, entry.item, stamp)}},
-                   kTotalChangedReason));
+        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal, RedemptionLines(entry)));
 }
 
 Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
-    const std::string stamp = TimeStamp(entry.time);
-    const std::string points = PlainPoints(entry.points);
-    std::vector<Record> records;
-    if (entry.kind == EntryKind::Addition) {
-        records = {{Record::Kind::HistoryLine, TakenBackAdditionEntry(points, stamp)},
-                   {Record::Kind::LedgerLine,
-                    LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp)}};
-    } else {
-        records = {{Record::Kind::HistoryLine, TakenBackRedemptionEntry(points, stamp)}};
-    }
-    return ChangeFolder(folder_, PointsPlan(entry.card, entry.totalAfter, entry.totalBefore,
-                                            std::move(records), kTotalChangedReason));
+    return ChangeFolder(
+        folder_, PointsPlan(entry.card, entry.totalAfter, entry.totalBefore, TakeBackLines(entry)));
 }
 
 Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {

@@ -181,32 +181,24 @@ Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
 }
 
 Result<Saved> PgStore::AddPoints(const PointsEntry& entry) {
-    const std::string stamp = TimeStamp(entry.time);
+    EntryLines lines = AdditionLines(entry);
     return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
-                         AddPointsEntry(entry.points, stamp), LedgerEntry(entry.points, stamp)});
+                         std::move(lines.history), std::move(lines.ledger)});
 }
 
 Result<Saved> PgStore::RedeemPoints(const PointsEntry& entry) {
     if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
         return storable;
     }
-    const std::string stamp = TimeStamp(entry.time);
+    EntryLines lines = RedemptionLines(entry);
     return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
-                         RedemptionEntry(entry.points, entry.item, stamp), std::nullopt});
+                         std::move(lines.history), std::move(lines.ledger)});
 }
 
 Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
-    const std::string stamp = TimeStamp(entry.time);
-    const std::string points = PlainPoints(entry.points);
-    PointsChange change{KeyOf(entry.key),  entry.card, entry.totalAfter,
-                        entry.totalBefore, {},         std::nullopt};
-    if (entry.kind == EntryKind::Addition) {
-        change.historyLine = TakenBackAdditionEntry(points, stamp);
-        change.ledgerLine = LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp);
-    } else {
-        change.historyLine = TakenBackRedemptionEntry(points, stamp);
-    }
-    return ChangePoints(change);
+    EntryLines lines = TakeBackLines(entry);
+    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalAfter, entry.totalBefore,
+                         std::move(lines.history), std::move(lines.ledger)});
 }
 
 Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
