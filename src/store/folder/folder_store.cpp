@@ -1,6 +1,5 @@
 #include "store/folder/folder_store.h"
 
-#include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
 #include "store/change_checks.h"
