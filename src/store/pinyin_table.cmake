@@ -14,6 +14,8 @@ endif()
 
 add_executable(make_pinyin_table tools/make_pinyin_table.cpp)
 target_link_libraries(make_pinyin_table PRIVATE keppora_platform)
+# The table's layout, which the tool writes and the store reads, is in store/pinyin_table.h.
+target_include_directories(make_pinyin_table PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 set(pinyin_unihan ${CMAKE_CURRENT_BINARY_DIR}/Unihan_Readings.txt)
 set(pinyin_table_source ${CMAKE_CURRENT_BINARY_DIR}/pinyin_table.cpp)

@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "store/pinyin_table.h"
 
 namespace {
-
-constexpr unsigned kFirstLead = 0x81;
-constexpr unsigned kLastLead = 0xFE;
-constexpr unsigned kFirstTrail = 0x40;
-constexpr unsigned kLastTrail = 0xFE;
 
 // The code points of UTF-8 text; nothing for text that is not UTF-8.
 std::vector<char32_t> CodePoints(std::string_view utf8) {
@@ -162,26 +158,29 @@ int main(int argc, char** argv) {
     std::map<std::vector<std::string>, std::size_t> setStart;
     std::vector<std::size_t> setOfCode;
     std::size_t charactersRead = 0;
-    for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
-        for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
-            const std::vector<char32_t> points =
-                trail == 0x7F ? std::vector<char32_t>{} : CodePoints(keppora::DecodeGbk(gbk));
-            const auto found = points.size() == 1 ? readings.find(points[0]) : readings.end();
-            if (found == readings.end() || found->second.empty()) {
-                setOfCode.push_back(0);
-                continue;
-            }
-            ++charactersRead;
-            auto [it, added] = setStart.try_emplace(found->second, sets.size());
-            if (added) {
-                sets.push_back(static_cast<long>(found->second.size()));
-                for (const std::string& syllable : found->second) {
-                    sets.push_back(number(syllable));
-                }
-            }
-            setOfCode.push_back(it->second);
+    // Every code in the table's own numbering, so the table and its reader cannot disagree.
+    using namespace keppora::pinyin_table;
+    for (std::size_t code = 0; code < kCodeCount; ++code) {
+        const auto lead = static_cast<unsigned char>(kFirstLead + code / kTrailsPerLead);
+        const auto trail = static_cast<unsigned char>(kFirstTrail + code % kTrailsPerLead);
+        const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+        const std::vector<char32_t> points = keppora::IsGbkTrailByte(trail)
+                                                 ? CodePoints(keppora::DecodeGbk(gbk))
+                                                 : std::vector<char32_t>{};
+        const auto found = points.size() == 1 ? readings.find(points[0]) : readings.end();
+        if (found == readings.end() || found->second.empty()) {
+            setOfCode.push_back(0);
+            continue;
         }
+        ++charactersRead;
+        auto [it, added] = setStart.try_emplace(found->second, sets.size());
+        if (added) {
+            sets.push_back(static_cast<long>(found->second.size()));
+            for (const std::string& syllable : found->second) {
+                sets.push_back(number(syllable));
+            }
+        }
+        setOfCode.push_back(it->second);
     }
     if (sets.size() > 0xFFFF || syllables.size() > 0xFFFF || charactersRead < 20000) {
         std::fprintf(stderr, "%s: unexpected readings: %zu characters, %zu syllables, %zu\n",
