@@ -15,15 +15,6 @@ namespace {
 
 using Record = PlannedChange::Record;
 
-Result<MemberFile> ReadMembers(const StorePaths& paths) {
-    Result<MemberFile> members = ReadMemberFile(paths);
-    if (!members.ok()) {
-        return Status::Fail(Failure::Unavailable,
-                            std::string(kUnreadableMemberFile) + members.reason());
-    }
-    return members;
-}
-
 // Plans setting the card's total from `expected` to `total`, with the entry's lines.
 ChangePlanner PointsPlan(std::string card, std::string expected, std::string total,
                          EntryLines lines) {
@@ -60,7 +51,7 @@ Status FolderStore::Recover() {
 }
 
 Result<CardRecord> FolderStore::LookUp(std::string_view card) {
-    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    const Result<MemberFile> members = ReadMembersForStore(folder_.paths);
     if (!members.ok()) {
         return members.status();
     }
@@ -136,12 +127,11 @@ Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
 }
 
 Result<std::unique_ptr<MemberFinder>> FolderStore::OpenMemberSearch() {
-    Result<MemberSearch> search = MemberSearch::Open(folder_.paths);
-    if (!search.ok()) {
-        return Status::Fail(Failure::Unavailable,
-                            std::string(kUnreadableMemberFile) + search.reason());
+    Result<MemberFile> members = ReadMembersForStore(folder_.paths);
+    if (!members.ok()) {
+        return members.status();
     }
-    return std::unique_ptr<MemberFinder>(std::make_unique<MemberSearch>(std::move(search).value()));
+    return std::unique_ptr<MemberFinder>(std::make_unique<MemberSearch>(std::move(*members)));
 }
 
 Result<ShopReport> FolderStore::ReadReport(std::chrono::year_month_day today) {
@@ -153,7 +143,7 @@ Result<Exported> FolderStore::Export(ExportKind kind, const std::string& path, b
 }
 
 Result<bool> FolderStore::HasPassword() {
-    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    const Result<MemberFile> members = ReadMembersForStore(folder_.paths);
     if (!members.ok()) {
         return members.status();
     }
@@ -161,7 +151,7 @@ Result<bool> FolderStore::HasPassword() {
 }
 
 Result<bool> FolderStore::PasswordMatches(std::string_view typed) {
-    const Result<MemberFile> members = ReadMembers(folder_.paths);
+    const Result<MemberFile> members = ReadMembersForStore(folder_.paths);
     if (!members.ok()) {
         return members.status();
     }

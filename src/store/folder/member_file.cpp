@@ -43,16 +43,24 @@ Result<MemberFile> ReadMemberFile(const StorePaths& paths) {
     return MemberFile(std::move(read).value());
 }
 
+Result<MemberFile> ReadMembersForStore(const StorePaths& paths) {
+    Result<MemberFile> members = ReadMemberFile(paths);
+    if (!members.ok()) {
+        return Status::Fail(Failure::Unavailable,
+                            std::string(kUnreadableMemberFile) + members.reason());
+    }
+    return members;
+}
+
 Result<MemberFileWriter> MemberFileWriter::Open(const StorePaths& paths,
                                                 std::chrono::milliseconds patience) {
     Result<FileLock> lock = LockFile(paths.memberFileLockPath, patience);
     if (!lock.ok()) {
         return Status::Fail(Failure::Unavailable, "会员文件现在不能修改：" + lock.reason());
     }
-    Result<MemberFile> file = ReadMemberFile(paths);
+    Result<MemberFile> file = ReadMembersForStore(paths);
     if (!file.ok()) {
-        return Status::Fail(Failure::Unavailable,
-                            std::string(kUnreadableMemberFile) + file.reason());
+        return file.status();
     }
     return MemberFileWriter(paths, std::move(lock).value(), std::move(file).value());
 }

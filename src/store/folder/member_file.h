@@ -55,6 +55,10 @@ class MemberFile {
 // be read, or is in another encoding than GBK, fails with the reason.
 Result<MemberFile> ReadMemberFile(const StorePaths& paths);
 
+// ReadMemberFile for a store operation: a failure is Failure::Unavailable, its reason
+// kUnreadableMemberFile and why.
+Result<MemberFile> ReadMembersForStore(const StorePaths& paths);
+
 struct MemberItem {
     std::string_view key;
     std::string_view value;
