@@ -101,11 +101,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     xdotool mousemove --window "$dialog" 260 100 click 1
 
     main=$(find_window "^Keppora$")
+    # Focused as a window manager would, so the shot shows where the cursor starts.
+    xdotool windowfocus --sync "$main"
     sleep 1.5  # the clock shows the time from its first tick on
     shoot "$main" main-window.png
 
     # A mistaken sale, and F8 to take it back.
-    xdotool windowfocus --sync "$main"
     xdotool type --delay 50 "123"
     xdotool key Return
     xdotool type --delay 50 "1000"
