@@ -51,22 +51,42 @@ void MakeShop(const std::string& server) {
         Die(made.reason());
     }
     pg::Connection shop(Conninfo());
+    // Each member opens with its number modulo 1000 and gets kLedgerLines / kMembers additions
+    // of 50 points, spread over 400 days: 100 000 members and 1 100 000 entries.
+    const std::string members = std::to_string(kMembers);
+    const std::string perMember = std::to_string(kLedgerLines / kMembers * 50);
+    const std::string first = std::to_string(kFirstCard);
     const Status filled = shop.RunScript(
-        "INSERT INTO keppora_member (card, name, phone, points) "
+        "INSERT INTO keppora_member (card, listed, name, phone, balance, has_history) "
         "SELECT (" +
-        std::to_string(kFirstCard) +
-        " + g)::text, "
+        first +
+        " + g)::text, g + 1, "
         "(ARRAY['王','李','张','刘','陈','杨','黄','赵','吴','周'])[1 + g % 10] || "
         "(ARRAY['伟','芳','娜','秀英','敏','静','丽','强','磊','军','洋','勇','艳','杰','娟','涛',"
         "'明','超','霞','平'])[1 + (g / 10) % 20], "
-        "'139' || lpad(g::text, 8, '0'), (g % 1000)::text "
+        "'139' || lpad(g::text, 8, '0'), g % 1000 + " +
+        perMember +
+        ", true "
         "FROM generate_series(0, " +
-        std::to_string(kMembers - 1) +
-        ") g; "
-        "INSERT INTO keppora_history (card, piece) SELECT card, '老顾客+0积分 ' || E'\\r\\n' "
-        "FROM keppora_member; "
-        "INSERT INTO keppora_ledger (line, points, day) "
-        "SELECT '50  当前时间：2026年12月13日9时30分0秒', 50, date '2026-12-13' - g % 400 "
+        members +
+        " - 1) g; "
+        "SELECT setval('keppora_member_order', " +
+        members +
+        " + 1, false); "
+        "INSERT INTO keppora_entry (kind, card, points, remark, in_history, in_ledger, "
+        "total_after) "
+        "SELECT 'opening', card, balance - " +
+        perMember +
+        ", '老顾客', true, false, "
+        "(balance - " +
+        perMember +
+        ")::text FROM keppora_member ORDER BY listed; "
+        "INSERT INTO keppora_entry (kind, card, points, made, in_history, in_ledger, "
+        "ledger_points) "
+        "SELECT 'addition', (" +
+        first + " + g % " + members +
+        ")::text, 50, "
+        "timestamp '2026-12-13 09:30' - (g % 400) * interval '1 day', true, true, 50 "
         "FROM generate_series(1, " +
         std::to_string(kLedgerLines) +
         ") g; "
@@ -86,7 +106,7 @@ std::vector<int>& Totals() {
     static std::vector<int> totals = [] {
         std::vector<int> made(kMembers);
         for (int i = 0; i < kMembers; ++i) {
-            made[static_cast<std::size_t>(i)] = i % 1000;
+            made[static_cast<std::size_t>(i)] = i % 1000 + kLedgerLines / kMembers * 50;
         }
         return made;
     }();
@@ -112,7 +132,6 @@ void PgSaleBench(benchmark::State& state) {
         const Result<Saved> saved = Shop().AddPoints({EntryKind::Addition,
                                                       std::to_string(kFirstCard + member),
                                                       std::to_string(total),
-                                                      std::to_string(total + 5),
                                                       "5",
                                                       {},
                                                       kNow,
@@ -191,7 +210,7 @@ void PgFourCountersBench(benchmark::State& state) {
     pg::Connection check(Conninfo());
     const auto sum = [&] {
         const Result<pg::Rows> rows =
-            check.Query("SELECT sum(points::integer) FROM keppora_member WHERE card::integer < $1",
+            check.Query("SELECT sum(balance) FROM keppora_member WHERE card::integer < $1",
                         {std::to_string(kFirstCard + kCards)});
         return rows.ok() ? std::stoll(rows->Text(0, 0)) : -1;
     };
@@ -212,11 +231,9 @@ void PgFourCountersBench(benchmark::State& state) {
                     if (!found.ok()) {
                         _exit(2);
                     }
-                    const int total = ToInteger(found->member.points).value;
                     const Result<Saved> saved = store.AddPoints({EntryKind::Addition,
                                                                  card,
                                                                  found->member.points,
-                                                                 std::to_string(total + 1),
                                                                  "1",
                                                                  {},
                                                                  kNow,

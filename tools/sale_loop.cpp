@@ -84,11 +84,9 @@ int Sell(const std::string& folder, unsigned seed) {
             return 1;
         }
         const int points = 1 + static_cast<int>(random() % 9);
-        const std::string total = std::to_string(ToInteger(found->member.points).value + points);
         const Result<Saved> sale = store.AddPoints({EntryKind::Addition,
                                                     card,
                                                     found->member.points,
-                                                    total,
                                                     std::to_string(points),
                                                     {},
                                                     CurrentTime(),

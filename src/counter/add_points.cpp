@@ -21,20 +21,18 @@ void AddPoints(Screen& screen, Counter& counter) {
     }
     const ParsedInteger added = ToInteger(points);
     if (!added.whole()) {
-        Refuse(screen, "积分只能填写整数哦~");
+        Refuse(screen, kNotWholePointsMessage);
         return;
     }
     const std::optional<std::int32_t> current = StoredTotal(screen, counter);
     if (!current) {
         return;
     }
-    const std::optional<std::string> total =
-        TotalText(screen, static_cast<double>(*current) + added.value);
-    if (!total) {
+    if (!TotalFits(screen, static_cast<double>(*current) + added.value)) {
         return;
     }
     const PointsEntry entry{
-        EntryKind::Addition,   *card, counter.shown->total, *total, points, {}, counter.clock(),
+        EntryKind::Addition,   *card, counter.shown->total, points, {}, counter.clock(),
         counter.newChangeKey()};
     // One transaction: the total and both records are on disk before the cashier hears of it.
     const Result<Saved> saved = counter.store->AddPoints(entry);

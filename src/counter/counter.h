@@ -27,7 +27,7 @@ struct LastEntry {
     std::string card;
     std::string name;         // as the window showed it, for the question
     std::int32_t points = 0;  // the added or the redeemed points
-    std::string totalBefore;  // 积分 as stored before the entry
+    std::string key;          // the entry's, which taking it back names
     std::string totalAfter;   // 积分 as the entry stored it
 };
 

@@ -5,6 +5,7 @@
 #include "counter/counter_messages.h"
 #include "counter/roles.h"
 #include "platform/numbers.h"
+#include "store/change_answers.h"
 
 namespace keppora {
 
@@ -24,7 +25,7 @@ void EnrolMember(Screen& screen, Counter& counter) {
     }
     // A member with points that are no number could never be added to or redeemed from.
     if (!enrolment.openingPoints.empty() && !ToInteger(enrolment.openingPoints).whole()) {
-        Refuse(screen, "开卡积分必须是整数。");
+        Refuse(screen, kNotWholeOpeningMessage);
         return;
     }
     const Result<Saved> saved = counter.store->Enrol(enrolment);

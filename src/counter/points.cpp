@@ -39,13 +39,13 @@ std::optional<std::int32_t> StoredTotal(Screen& screen, const Counter& counter) 
     return total.value;
 }
 
-std::optional<std::string> TotalText(Screen& screen, double total) {
+bool TotalFits(Screen& screen, double total) {
     if (total < std::numeric_limits<std::int32_t>::min() ||
         total > std::numeric_limits<std::int32_t>::max()) {
         Refuse(screen, kOutOfRangeMessage);
-        return std::nullopt;
+        return false;
     }
-    return ToText(total);
+    return true;
 }
 
 bool ShowSaved(Screen& screen, Counter& counter, const Result<Saved>& saved) {
@@ -62,8 +62,8 @@ bool ShowSaved(Screen& screen, Counter& counter, const Result<Saved>& saved) {
 
 void NoteLastEntry(Counter& counter, const PointsEntry& entry, std::int32_t points,
                    const Saved& saved) {
-    counter.lastEntry = LastEntry{entry.kind, entry.card,      counter.shown->name,
-                                  points,     entry.totalSeen, saved.total};
+    counter.lastEntry =
+        LastEntry{entry.kind, entry.card, counter.shown->name, points, entry.key, saved.total};
 }
 
 }  // namespace keppora

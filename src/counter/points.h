@@ -9,13 +9,12 @@
 
 #include "counter/counter.h"
 #include "platform/screen.h"
+#include "store/change_answers.h"
 #include "store/store.h"
 
 namespace keppora {
 
-inline constexpr std::string_view kOutOfRangeMessage = "积分超出范围，无法保存！";
 inline constexpr std::string_view kLookUpFirstMessage = "请先查询该卡号，再操作积分！";
-inline constexpr std::string_view kNotWholeTotalMessage = "当前积分不是整数，请先核对当前积分。";
 inline constexpr std::string_view kEditedTotalMessage =
     "当前积分和会员记录不一样，请重新查询后再操作。";
 
@@ -30,8 +29,8 @@ std::optional<std::string> CardOnScreen(Screen& screen, const Counter& counter,
 // number, which would otherwise be replaced unseen.
 std::optional<std::int32_t> StoredTotal(Screen& screen, const Counter& counter);
 
-// The new total as stored text, or nothing (after telling the cashier) when it does not fit.
-std::optional<std::string> TotalText(Screen& screen, double total);
+// Whether the new total fits; false after telling the cashier. The store checks it again.
+bool TotalFits(Screen& screen, double total);
 
 // Shows the card's total as the change left it stored, in both points displays and the
 // counter's card, and tells a failed backup. False, after telling the cashier why, when the

@@ -17,7 +17,7 @@ void RedeemPoints(Screen& screen, Counter& counter) {
     const std::string required = screen.Text(role::kRequiredPointsBox);
     const ParsedInteger cost = ToInteger(required);
     if (!cost.whole() || cost.value < 0) {
-        Refuse(screen, "请填写兑换需要的积分（整数）~");
+        Refuse(screen, kNotWholeCostMessage);
         return;
     }
     const std::string item = screen.Text(role::kItemBox);
@@ -30,16 +30,14 @@ void RedeemPoints(Screen& screen, Counter& counter) {
         return;
     }
     if (*current < cost.value) {
-        Refuse(screen, "您的积分还不够哦~");
+        Refuse(screen, kShortMessage);
         return;
     }
-    const std::optional<std::string> total =
-        TotalText(screen, static_cast<double>(*current) - cost.value);
-    if (!total) {
+    if (!TotalFits(screen, static_cast<double>(*current) - cost.value)) {
         return;
     }
     const PointsEntry entry{
-        EntryKind::Redemption, *card, counter.shown->total, *total, required, item, counter.clock(),
+        EntryKind::Redemption, *card, counter.shown->total, required, item, counter.clock(),
         counter.newChangeKey()};
     const Result<Saved> saved = counter.store->RedeemPoints(entry);
     if (!ShowSaved(screen, counter, saved)) {

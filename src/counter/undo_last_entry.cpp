@@ -34,9 +34,8 @@ void UndoLastEntry(Screen& screen, Counter& counter) {
     if (!screen.Ask(Question(entry), kTitle)) {
         return;
     }
-    const Result<Saved> saved =
-        counter.store->TakeBack({entry.kind, entry.card, entry.points, entry.totalBefore,
-                                 entry.totalAfter, counter.clock(), counter.newChangeKey()});
+    const Result<Saved> saved = counter.store->TakeBack(
+        {entry.card, entry.key, entry.totalAfter, counter.clock(), counter.newChangeKey()});
     if (!saved.ok()) {
         ReportNotDone(screen, saved.status(), "这张卡的积分已经变过，不能撤销。");
         return;

@@ -1,5 +1,7 @@
 #include "store/change_checks.h"
 
+#include <limits>
+
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
@@ -16,6 +18,10 @@ Status UsableCard(std::string_view card) {
 
 Status StorableTexts(std::initializer_list<std::string_view> texts) {
     for (std::string_view text : texts) {
+        // No file and no database text holds a NUL: cut there, the rest would be lost unseen.
+        if (text.find('\0') != std::string_view::npos) {
+            return Status::Fail(Failure::Refused, "文字里有空字符（NUL），无法保存");
+        }
         if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
             return Status::Fail(Failure::Refused, CannotStore(encoded).reason());
         }
@@ -27,8 +33,16 @@ Status StorableEnrolment(const Enrolment& enrolment) {
     if (Status usable = UsableCard(enrolment.card); !usable.ok()) {
         return usable;
     }
-    return StorableTexts(
-        {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+    if (Status storable = StorableTexts(
+            {enrolment.name, enrolment.phone, enrolment.openingPoints, enrolment.remark});
+        !storable.ok()) {
+        return storable;
+    }
+    // A member with points that are no number could never be added to or redeemed from.
+    if (!enrolment.openingPoints.empty() && !ToInteger(enrolment.openingPoints).whole()) {
+        return RefusalFor(ChangeAnswer::BadPoints, ChangeOperation::Enrolment);
+    }
+    return Status::Ok();
 }
 
 std::string PlainPoints(std::int32_t points) {
@@ -44,14 +58,77 @@ EntryLines RedemptionLines(const PointsEntry& entry) {
     return {RedemptionEntry(entry.points, entry.item, TimeStamp(entry.time)), std::nullopt};
 }
 
-EntryLines TakeBackLines(const TakeBackEntry& entry) {
-    const std::string stamp = TimeStamp(entry.time);
-    const std::string points = PlainPoints(entry.points);
-    if (entry.kind == EntryKind::Addition) {
-        return {TakenBackAdditionEntry(points, stamp),
-                LedgerEntry(ToText(-static_cast<double>(entry.points)), stamp)};
+EntryLines TakeBackLines(EntryKind kind, std::int32_t points, const DateTime& time) {
+    const std::string stamp = TimeStamp(time);
+    const std::string plain = PlainPoints(points);
+    if (kind == EntryKind::Addition) {
+        return {TakenBackAdditionEntry(plain, stamp),
+                LedgerEntry(ToText(-static_cast<double>(points)), stamp)};
     }
-    return {TakenBackRedemptionEntry(points, stamp), std::nullopt};
+    return {TakenBackRedemptionEntry(plain, stamp), std::nullopt};
+}
+
+namespace {
+
+PlannedTotal Refuse(ChangeAnswer answer) {
+    return {answer, {}, 0};
+}
+
+// An empty total is a card with no points yet: 0.
+std::optional<std::int64_t> WholeTotal(std::string_view stored) {
+    if (stored.empty()) {
+        return 0;
+    }
+    const ParsedInteger total = ToInteger(stored);
+    return total.whole() ? std::optional<std::int64_t>(total.value) : std::nullopt;
+}
+
+PlannedTotal Within(std::int64_t total, std::int64_t change) {
+    if (total < std::numeric_limits<std::int32_t>::min() ||
+        total > std::numeric_limits<std::int32_t>::max()) {
+        return Refuse(ChangeAnswer::OutOfRange);
+    }
+    return {ChangeAnswer::Saved, std::to_string(total), static_cast<std::int32_t>(change)};
+}
+
+}  // namespace
+
+PlannedTotal PlanTotal(const PointsEntry& entry, std::string_view stored, bool known) {
+    const bool redemption = entry.kind == EntryKind::Redemption;
+    const ParsedInteger points = ToInteger(entry.points);
+    if (!points.whole() || (redemption && points.value < 0)) {
+        return Refuse(ChangeAnswer::BadPoints);
+    }
+    if (!entry.totalSeen) {
+        if (redemption) {
+            return Refuse(ChangeAnswer::NoTotalSeen);
+        }
+        if (!known) {
+            return Refuse(ChangeAnswer::UnknownCard);
+        }
+    } else if (*entry.totalSeen != stored) {
+        return Refuse(ChangeAnswer::Changed);
+    }
+    const std::optional<std::int64_t> current = WholeTotal(stored);
+    if (!current) {
+        return Refuse(ChangeAnswer::NotWhole);
+    }
+    if (redemption && *current < points.value) {
+        return Refuse(ChangeAnswer::Short);
+    }
+    const std::int64_t change = redemption ? -std::int64_t{points.value} : points.value;
+    return Within(*current + change, change);
+}
+
+PlannedTotal PlanTakeBack(std::int32_t change, std::string_view seen, std::string_view stored) {
+    if (seen != stored) {
+        return Refuse(ChangeAnswer::Changed);
+    }
+    const std::optional<std::int64_t> current = WholeTotal(stored);
+    if (!current) {
+        return Refuse(ChangeAnswer::NotWhole);
+    }
+    return Within(*current - change, -std::int64_t{change});
 }
 
 }  // namespace keppora

@@ -10,21 +10,20 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "store/change_answers.h"
 #include "store/store.h"
 
 namespace keppora {
 
-inline constexpr std::string_view kTotalChangedReason = "这张卡的积分已经变过";
-inline constexpr std::string_view kTakenReason = "这张卡已经是会员了";
-
 // Refused (Failure::Refused) when the card number fails CheckCardNumber.
 [[nodiscard]] Status UsableCard(std::string_view card);
 
-// Refused (Failure::Refused), naming the character, when a text holds one GBK cannot: only what
-// a data folder could hold is ever stored.
+// Refused (Failure::Refused), naming the character, when a text holds one GBK cannot or a NUL:
+// only what a data folder could hold is ever stored.
 [[nodiscard]] Status StorableTexts(std::initializer_list<std::string_view> texts);
 
-// UsableCard and StorableTexts for everything an enrolment stores.
+// UsableCard and StorableTexts for everything an enrolment stores, and opening points that are
+// empty or a whole number.
 [[nodiscard]] Status StorableEnrolment(const Enrolment& enrolment);
 
 // The points as plain decimal text: "+50" or " 50" as typed would break the layout of the
@@ -40,6 +39,26 @@ struct EntryLines {
 };
 EntryLines AdditionLines(const PointsEntry& entry);
 EntryLines RedemptionLines(const PointsEntry& entry);
-EntryLines TakeBackLines(const TakeBackEntry& entry);
+// Taking back an entry of `kind` that changed the card's total by `points` (as the cashier saw
+// them: the added points, or the redeemed cost).
+EntryLines TakeBackLines(EntryKind kind, std::int32_t points, const DateTime& time);
+
+// A change of points checked against the total the store holds, with the answer that refuses
+// it or the total it leaves.
+struct PlannedTotal {
+    ChangeAnswer answer = ChangeAnswer::Saved;
+    std::string total;        // the new total, when saved
+    std::int32_t change = 0;  // what it adds to the balance (negative for a redemption)
+};
+
+// Checks an addition or a redemption as every store does, in this order: the points typed, a
+// total seen (a redemption needs one), a card the store does not know (`known`: it has a member
+// or a history), the total seen against the `stored` one, a stored total that is no whole
+// number, a redemption beyond the balance, a new total out of range.
+PlannedTotal PlanTotal(const PointsEntry& entry, std::string_view stored, bool known);
+
+// Checks taking back an entry that changed the balance by `change`: the total seen against the
+// `stored` one, a stored total that is no whole number, a total out of range.
+PlannedTotal PlanTakeBack(std::int32_t change, std::string_view seen, std::string_view stored);
 
 }  // namespace keppora

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,26 +30,28 @@ struct CardRecord {
 
 enum class EntryKind { Addition, Redemption };
 
-// An addition or a redemption. The totals are the store's own text, as a look-up or the last
-// change reported it; the entry texts copy the points and the item as the cashier typed them.
+// An addition or a redemption, as the cashier typed it: the store computes the new total from
+// what it holds, and refuses what the books cannot hold (a total changed since, a redemption
+// beyond the balance, a total out of range).
 struct PointsEntry {
     EntryKind kind = EntryKind::Addition;
     std::string card;
-    std::string totalSeen;  // the stored total the new one was computed from
-    std::string newTotal;
+    // The stored total the cashier saw, as a look-up or the last change reported it. None only
+    // for an addition sent later (kept while the store could not be reached): additions
+    // commute, so it applies to whatever total is stored then.
+    std::optional<std::string> totalSeen;
     std::string points;  // as typed
-    std::string item;    // what was redeemed; empty for an addition
+    std::string item;    // what was redeemed, as typed; empty for an addition
     DateTime time;
     std::string key;  // made by the counter, unique to this change
 };
 
-// Taking back the last entry: the total goes back to what it was before it.
+// Taking back an addition or a redemption, named by its key: the card's total goes back to what
+// it was before it. Only the card's last entry can be taken back, and only once.
 struct TakeBackEntry {
-    EntryKind kind = EntryKind::Addition;  // of the entry taken back
     std::string card;
-    std::int32_t points = 0;  // the added or the redeemed points
-    std::string totalBefore;  // stored before the entry
-    std::string totalAfter;   // stored by the entry, and so expected now
+    std::string entryKey;   // of the entry taken back
+    std::string totalSeen;  // the stored total the cashier saw
     DateTime time;
     std::string key;
 };

@@ -76,7 +76,6 @@ class DatabaseWindowTest : public QObject {
                     .AddPoints({keppora::EntryKind::Addition,
                                 "8880123",
                                 "150",
-                                "160",
                                 "10",
                                 {},
                                 keppora::DateTime{2026, 12, 13, 9, 6, 0},

@@ -1,6 +1,7 @@
 // What every store does, whatever keeps the members: the cases run on each backend.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,19 @@ Enrolment Member(std::string card, std::string name, std::string points,
             std::move(points), std::move(remark), NewChangeKey()};
 }
 
-PointsEntry Sale(const std::string& card, const std::string& seen, const std::string& total,
-                 const std::string& points, int second) {
-    return {EntryKind::Addition, card, seen, total, points, {}, At(second), NewChangeKey()};
+PointsEntry Sale(const std::string& card, std::optional<std::string> seen,
+                 const std::string& points, int second, std::string key = NewChangeKey()) {
+    return {EntryKind::Addition, card, std::move(seen), points, {}, At(second), std::move(key)};
 }
 
-PointsEntry Redemption(const std::string& card, const std::string& seen, const std::string& total,
-                       const std::string& points, const std::string& item, int second) {
-    return {EntryKind::Redemption, card, seen, total, points, item, At(second), NewChangeKey()};
+PointsEntry Redemption(const std::string& card, const std::string& seen, const std::string& points,
+                       const std::string& item, int second, std::string key = NewChangeKey()) {
+    return {EntryKind::Redemption, card, seen, points, item, At(second), std::move(key)};
+}
+
+TakeBackEntry TakingBack(const std::string& card, const std::string& entryKey,
+                         const std::string& seen, int second) {
+    return {card, entryKey, seen, At(second), NewChangeKey()};
 }
 
 // A store with the administrator password set and 张三 enrolled with 100 points.
@@ -93,29 +99,62 @@ TEST_P(StoreContractTest, refusals_haveTheirKind_andChangeNothing) {
         {"a card that names a file",
          [](Store& s) { return s.Enrol(Member("88/123", "王五", "0")).status(); },
          Failure::Refused},
+        {"a card that names a path",
+         [](Store& s) { return s.AddPoints(Sale("../8880123", "", "5", 1)).status(); },
+         Failure::Refused},
+        {"a card named as a file the store keeps",
+         [](Store& s) { return s.AddPoints(Sale("账目明细", "", "5", 1)).status(); },
+         Failure::Refused},
         {"a name GBK cannot hold",
          [](Store& s) { return s.Enrol(Member("8880124", "王😀", "0")).status(); },
          Failure::Refused},
-        {"a sale on a total changed since",
-         [](Store& s) { return s.AddPoints(Sale("8880123", "90", "100", "10", 1)).status(); },
-         Failure::ChangedSince},
-        {"a redemption on a total changed since",
+        {"a name holding a NUL",
          [](Store& s) {
-             return s.RedeemPoints(Redemption("8880123", "", "0", "0", "口红", 1)).status();
-         },
-         Failure::ChangedSince},
-        {"an item GBK cannot hold",
-         [](Store& s) {
-             return s.RedeemPoints(Redemption("8880123", "100", "90", "10", "🍵", 1)).status();
+             return s.Enrol(Member("8880124", std::string("王\0五", 7), "0")).status();
          },
          Failure::Refused},
-        {"taking back an entry whose total changed since",
+        {"opening points that are no whole number",
+         [](Store& s) { return s.Enrol(Member("8880124", "王五", "lots")).status(); },
+         Failure::Refused},
+        {"a sale on a total changed since",
+         [](Store& s) { return s.AddPoints(Sale("8880123", "90", "10", 1)).status(); },
+         Failure::ChangedSince},
+        {"points that are no whole number",
+         [](Store& s) { return s.AddPoints(Sale("8880123", "100", "1e6", 1)).status(); },
+         Failure::Refused},
+        {"a total out of range",
+         [](Store& s) { return s.AddPoints(Sale("8880123", "100", "2147483600", 1)).status(); },
+         Failure::Refused},
+        {"a redemption on a total changed since",
          [](Store& s) {
-             return s
-                 .TakeBack({EntryKind::Addition, "8880123", 10, "90", "110", At(2), NewChangeKey()})
-                 .status();
+             return s.RedeemPoints(Redemption("8880123", "", "0", "口红", 1)).status();
          },
          Failure::ChangedSince},
+        {"a redemption beyond the balance",
+         [](Store& s) {
+             return s.RedeemPoints(Redemption("8880123", "100", "101", "口红", 1)).status();
+         },
+         Failure::Refused},
+        {"a redemption without the total seen",
+         [](Store& s) {
+             PointsEntry unseen = Redemption("8880123", "100", "1", "口红", 1);
+             unseen.totalSeen.reset();
+             return s.RedeemPoints(unseen).status();
+         },
+         Failure::Refused},
+        {"an item GBK cannot hold",
+         [](Store& s) {
+             return s.RedeemPoints(Redemption("8880123", "100", "10", "🍵", 1)).status();
+         },
+         Failure::Refused},
+        {"an addition without the total seen, on a card the store does not know",
+         [](Store& s) { return s.AddPoints(Sale("8880999", std::nullopt, "5", 1)).status(); },
+         Failure::Refused},
+        {"taking back an entry the store never made",
+         [](Store& s) {
+             return s.TakeBack(TakingBack("8880123", NewChangeKey(), "100", 2)).status();
+         },
+         Failure::Refused},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.change(store()).kind(), c.kind) << c.what;
@@ -125,23 +164,24 @@ TEST_P(StoreContractTest, refusals_haveTheirKind_andChangeNothing) {
         EXPECT_EQ(after->history, "老顾客+100积分 \r\n") << c.what;
     }
     EXPECT_FALSE(store().LookUp("8880124")->member.enrolled());
+    EXPECT_EQ(store().ReadHistory("8880999")->size(), 0u) << "a refused change writes nothing";
     EXPECT_EQ(store().ReadReport({})->ledgerEntries, 0u);
 }
 
 TEST_P(StoreContractTest, sale_redemption_andTakingBack_storeTotalAndRecordsTogether) {
     OpenShop(store());
-    const Result<Saved> sale = store().AddPoints(Sale("8880123", "100", "150", "50", 1));
+    const Result<Saved> sale = store().AddPoints(Sale("8880123", "100", "50", 1));
     ASSERT_TRUE(sale.ok()) << sale.reason();
     EXPECT_EQ(sale->total, "150");
     EXPECT_TRUE(sale->records.ok());
 
+    const std::string redemption = NewChangeKey();
     const Result<Saved> redeemed =
-        store().RedeemPoints(Redemption("8880123", "150", "120", "30", "口红", 2));
+        store().RedeemPoints(Redemption("8880123", "150", "30", "口红", 2, redemption));
     ASSERT_TRUE(redeemed.ok()) << redeemed.reason();
     EXPECT_EQ(redeemed->total, "120");
 
-    const Result<Saved> takenBack = store().TakeBack(
-        {EntryKind::Redemption, "8880123", 30, "150", "120", At(3), NewChangeKey()});
+    const Result<Saved> takenBack = store().TakeBack(TakingBack("8880123", redemption, "120", 3));
     ASSERT_TRUE(takenBack.ok()) << takenBack.reason();
     EXPECT_EQ(takenBack->total, "150");
 
@@ -157,6 +197,48 @@ TEST_P(StoreContractTest, sale_redemption_andTakingBack_storeTotalAndRecordsToge
     EXPECT_EQ(report->outstandingPoints, 150);
     EXPECT_EQ(report->ledgerEntries, 1u) << "the ledger holds additions only";
     EXPECT_EQ(report->days.back().points, 50);
+}
+
+TEST_P(StoreContractTest, takingBack_byItsKey_onlyTheCardsLast_andOnlyOnce) {
+    OpenShop(store());
+    const std::string first = NewChangeKey();
+    const std::string second = NewChangeKey();
+    ASSERT_TRUE(store().AddPoints(Sale("8880123", "100", "-30", 1, first)).ok());
+    ASSERT_TRUE(store().AddPoints(Sale("8880123", "70", "5", 2, second)).ok());
+
+    EXPECT_EQ(store().TakeBack(TakingBack("8880123", first, "75", 3)).kind(), Failure::ChangedSince)
+        << "not the card's last";
+    EXPECT_EQ(store().TakeBack(TakingBack("8880999", second, "75", 3)).kind(), Failure::Refused)
+        << "another card's entry";
+    const Result<Saved> takenBack = store().TakeBack(TakingBack("8880123", second, "75", 3));
+    ASSERT_TRUE(takenBack.ok()) << takenBack.reason();
+    EXPECT_EQ(takenBack->total, "70");
+    EXPECT_EQ(store().TakeBack(TakingBack("8880123", second, "70", 4)).kind(), Failure::Refused)
+        << "taken back already";
+
+    EXPECT_EQ(store().LookUp("8880123")->history, "老顾客+100积分 \r\n+-30积分  " + Stamp(1) +
+                                                      "\r\n+5积分  " + Stamp(2) +
+                                                      "\r\n-5 物品：撤销加分" + Stamp(3) + "\r\n");
+    const Result<ShopReport> report = store().ReadReport(std::chrono::year_month_day(
+        std::chrono::year(2026), std::chrono::month(12), std::chrono::day(13)));
+    ASSERT_TRUE(report.ok()) << report.reason();
+    EXPECT_EQ(report->ledgerEntries, 3u);
+    EXPECT_EQ(report->days.back().points, -30);
+}
+
+TEST_P(StoreContractTest, aChangeSentAgainWithItsKey_isStoredOnce) {
+    OpenShop(store());
+    const PointsEntry sale = Sale("8880123", "100", " 050", 1);
+    ASSERT_TRUE(store().AddPoints(sale).ok());
+    const Result<Saved> again = store().AddPoints(sale);
+    ASSERT_TRUE(again.ok()) << again.reason();
+    EXPECT_EQ(again->total, "150");
+    // An addition sent without the total seen applies to the total stored, whatever it is.
+    const Result<Saved> later = store().AddPoints(Sale("8880123", std::nullopt, "1", 2));
+    ASSERT_TRUE(later.ok()) << later.reason();
+    EXPECT_EQ(later->total, "151");
+    EXPECT_EQ(store().LookUp("8880123")->history,
+              "老顾客+100积分 \r\n+ 050积分  " + Stamp(1) + "\r\n+1积分  " + Stamp(2) + "\r\n");
 }
 
 TEST_P(StoreContractTest, textShapedLikeCode_isStoredAsText) {

@@ -1,5 +1,7 @@
 #include "store/folder/folder_store.h"
 
+#include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
 #include "store/change_checks.h"
@@ -15,23 +17,18 @@ namespace {
 
 using Record = PlannedChange::Record;
 
-// Plans setting the card's total from `expected` to `total`, with the entry's lines.
-ChangePlanner PointsPlan(std::string card, std::string expected, std::string total,
-                         EntryLines lines) {
+std::vector<Record> RecordsOf(EntryLines lines) {
     std::vector<Record> records = {{Record::Kind::HistoryLine, std::move(lines.history)}};
     if (lines.ledger) {
         records.push_back({Record::Kind::LedgerLine, std::move(*lines.ledger)});
     }
-    return [card = std::move(card), expected = std::move(expected), total = std::move(total),
-            records = std::move(records)](const MemberFile& members) -> Result<PlannedChange> {
-        if (Status usable = UsableCard(card); !usable.ok()) {
-            return usable;
-        }
-        if (members.Find(card).points != expected) {
-            return Status::Fail(Failure::ChangedSince, std::string(kTotalChangedReason));
-        }
-        return PlannedChange{card, {{std::string(kPointsKey), total}}, records};
-    };
+    return records;
+}
+
+Saved StoredBefore(const std::string& total) {
+    Saved saved;
+    saved.total = total;
+    return saved;
 }
 
 }  // namespace
@@ -81,49 +78,133 @@ Result<std::string> FolderStore::ReadHistory(std::string_view card) {
     return keppora::ReadHistory(folder_.paths, card);
 }
 
+bool FolderStore::Knows(const MemberFile& members, const std::string& card) const {
+    if (members.Find(card).enrolled()) {
+        return true;
+    }
+    const Result<std::optional<std::uint64_t>> history = FileSize(HistoryPath(folder_.paths, card));
+    return !history.ok() || history->has_value();  // a history that cannot be read is there
+}
+
+void FolderStore::Remember(const std::string& key, MadeEntry made) {
+    lastKeyOfCard_[made.card] = key;
+    made_[key] = std::move(made);
+}
+
+Result<Saved> FolderStore::ChangePoints(const PointsEntry& entry, ChangeOperation operation) {
+    if (const auto made = made_.find(entry.key); made != made_.end()) {
+        return StoredBefore(made->second.totalAfter);
+    }
+    if (Status usable = UsableCard(entry.card); !usable.ok()) {
+        return usable;
+    }
+    if (Status storable = StorableTexts({entry.points, entry.item}); !storable.ok()) {
+        return storable;
+    }
+    PlannedTotal planned;
+    Result<Saved> saved =
+        ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
+            const bool known = entry.totalSeen || Knows(members, entry.card);
+            planned = PlanTotal(entry, members.Find(entry.card).points, known);
+            if (planned.answer != ChangeAnswer::Saved) {
+                return RefusalFor(planned.answer, operation);
+            }
+            return PlannedChange{
+                entry.card,
+                {{std::string(kPointsKey), planned.total}},
+                RecordsOf(entry.kind == EntryKind::Addition ? AdditionLines(entry)
+                                                            : RedemptionLines(entry))};
+        });
+    if (saved.ok()) {
+        Remember(entry.key, {entry.card, entry.kind, ToInteger(entry.points).value, planned.change,
+                             saved->total, false});
+    }
+    return saved;
+}
+
 Result<Saved> FolderStore::AddPoints(const PointsEntry& entry) {
-    return ChangeFolder(
-        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal, AdditionLines(entry)));
+    return ChangePoints(entry, ChangeOperation::Addition);
 }
 
 Result<Saved> FolderStore::RedeemPoints(const PointsEntry& entry) {
-    if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
-        return storable;
-    }
-    return ChangeFolder(
-        folder_, PointsPlan(entry.card, entry.totalSeen, entry.newTotal, RedemptionLines(entry)));
+    return ChangePoints(entry, ChangeOperation::Redemption);
 }
 
 Result<Saved> FolderStore::TakeBack(const TakeBackEntry& entry) {
-    return ChangeFolder(
-        folder_, PointsPlan(entry.card, entry.totalAfter, entry.totalBefore, TakeBackLines(entry)));
+    if (const auto made = made_.find(entry.key); made != made_.end()) {
+        return StoredBefore(made->second.totalAfter);
+    }
+    if (Status usable = UsableCard(entry.card); !usable.ok()) {
+        return usable;
+    }
+    const auto refused = [](ChangeAnswer answer) {
+        return RefusalFor(answer, ChangeOperation::TakeBack);
+    };
+    const auto taken = made_.find(entry.entryKey);
+    if (taken == made_.end() || taken->second.card != entry.card) {
+        return refused(ChangeAnswer::NoEntry);
+    }
+    MadeEntry& original = taken->second;
+    if (original.takenBack) {
+        return refused(ChangeAnswer::TakenBack);
+    }
+    if (lastKeyOfCard_[entry.card] != entry.entryKey) {
+        return refused(ChangeAnswer::NotLast);
+    }
+    PlannedTotal planned;
+    Result<Saved> saved =
+        ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
+            planned =
+                PlanTakeBack(original.change, entry.totalSeen, members.Find(entry.card).points);
+            if (planned.answer != ChangeAnswer::Saved) {
+                return refused(planned.answer);
+            }
+            return PlannedChange{
+                entry.card,
+                {{std::string(kPointsKey), planned.total}},
+                RecordsOf(TakeBackLines(original.kind, original.points, entry.time))};
+        });
+    if (saved.ok()) {
+        original.takenBack = true;
+        Remember(entry.key,
+                 {entry.card, original.kind, original.points, planned.change, saved->total, true});
+    }
+    return saved;
 }
 
 Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
+    if (const auto made = enrolled_.find(enrolment.key); made != enrolled_.end()) {
+        return StoredBefore(made->second);
+    }
     if (Status storable = StorableEnrolment(enrolment); !storable.ok()) {
         return storable;
     }
     const StorePaths& paths = folder_.paths;
-    return ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
-        if (members.Find(enrolment.card).enrolled()) {
-            return Status::Fail(Failure::Taken, std::string(kTakenReason));
-        }
-        const Result<std::string> existing = keppora::ReadHistory(paths, enrolment.card);
-        if (!existing.ok()) {
-            return Status::Fail("无法读取这张卡的备注：" + existing.reason());
-        }
-        // A history that holds more than a look-up's placeholder (years of entries, when a
-        // card's section was lost or restored from an older copy) is kept, and the remark and
-        // the enrolment entry go at its end.
-        const std::string start = enrolment.remark + EnrolmentEntry(enrolment.openingPoints);
-        const bool fresh = existing->empty() || *existing == kPlaceholderRemark;
-        return PlannedChange{enrolment.card,
-                             {{std::string(kNameKey), enrolment.name},
-                              {std::string(kPhoneKey), enrolment.phone},
-                              {std::string(kPointsKey), enrolment.openingPoints}},
-                             {fresh ? Record{Record::Kind::HistoryStart, start + "\r\n"}
-                                    : Record{Record::Kind::HistoryLine, start}}};
-    });
+    Result<Saved> saved =
+        ChangeFolder(folder_, [&](const MemberFile& members) -> Result<PlannedChange> {
+            if (members.Find(enrolment.card).enrolled()) {
+                return Status::Fail(Failure::Taken, std::string(kTakenReason));
+            }
+            const Result<std::string> existing = keppora::ReadHistory(paths, enrolment.card);
+            if (!existing.ok()) {
+                return Status::Fail("无法读取这张卡的备注：" + existing.reason());
+            }
+            // A history that holds more than a look-up's placeholder (years of entries, when a
+            // card's section was lost or restored from an older copy) is kept, and the remark and
+            // the enrolment entry go at its end.
+            const std::string start = enrolment.remark + EnrolmentEntry(enrolment.openingPoints);
+            const bool fresh = existing->empty() || *existing == kPlaceholderRemark;
+            return PlannedChange{enrolment.card,
+                                 {{std::string(kNameKey), enrolment.name},
+                                  {std::string(kPhoneKey), enrolment.phone},
+                                  {std::string(kPointsKey), enrolment.openingPoints}},
+                                 {fresh ? Record{Record::Kind::HistoryStart, start + "\r\n"}
+                                        : Record{Record::Kind::HistoryLine, start}}};
+        });
+    if (saved.ok()) {
+        enrolled_[enrolment.key] = saved->total;
+    }
+    return saved;
 }
 
 Result<std::unique_ptr<MemberFinder>> FolderStore::OpenMemberSearch() {

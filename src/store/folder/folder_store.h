@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/clock.h"
+#include "store/change_answers.h"
 #include "store/folder/folder_change.h"
 #include "store/store.h"
 
@@ -40,7 +43,26 @@ class FolderStore final : public Store {
     Status SetFirstPassword(std::string_view password) override;
 
   private:
+    // A change of points made in this run: a change sent again with its key is answered as
+    // stored, and an entry is taken back by its key.
+    struct MadeEntry {
+        std::string card;
+        EntryKind kind = EntryKind::Addition;
+        std::int32_t points = 0;  // the added points or the redeemed cost, as typed
+        std::int32_t change = 0;  // what it did to the balance
+        std::string totalAfter;
+        bool takenBack = false;
+    };
+
+    [[nodiscard]] Result<Saved> ChangePoints(const PointsEntry& entry, ChangeOperation operation);
+    // Whether the store knows the card: a member, or a history file.
+    [[nodiscard]] bool Knows(const MemberFile& members, const std::string& card) const;
+    void Remember(const std::string& key, MadeEntry made);
+
     FolderContext folder_;
+    std::unordered_map<std::string, MadeEntry> made_;             // by key
+    std::unordered_map<std::string, std::string> lastKeyOfCard_;  // the card's last change here
+    std::unordered_map<std::string, std::string> enrolled_;       // key, opening total
 };
 
 }  // namespace keppora

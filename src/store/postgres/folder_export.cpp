@@ -6,72 +6,126 @@
 #include <vector>
 
 #include "platform/atomic_write.h"
+#include "platform/file_calls.h"
+#include "store/card_number.h"
 #include "store/data_folder.h"
+#include "store/entries.h"
 #include "store/folder/store_paths.h"
 #include "store/postgres/member_rows.h"
+#include "store/postgres/pg_cursor.h"
 
 namespace keppora::pg {
 namespace {
 
 // The member file and the histories hold members' names and phones: their owner's alone.
 constexpr unsigned kOwnerOnly = 0600;
+constexpr int kBatch = 20000;
 
-Status Write(const std::string& path, std::string_view bytes) {
-    return CreateFileAtomically(path, bytes, kOwnerOnly);
+// Every card that will name a file must be one a data folder can hold, whatever the database
+// holds: a card that could name a path is refused before anything is written.
+Status CheckCards(Connection& connection) {
+    const Result<Rows> cards = connection.QueryInTransaction(
+        "SELECT card FROM keppora_member WHERE has_history OR listed IS NOT NULL");
+    if (!cards.ok()) {
+        return cards.status();
+    }
+    std::string refused;
+    for (int row = 0; row < cards->count(); ++row) {
+        if (Status usable = CheckCardNumber(cards->Text(row, 0)); !usable.ok()) {
+            refused += "\n  卡 " + cards->Text(row, 0) + "：" + usable.reason();
+        }
+    }
+    if (!refused.empty()) {
+        return Status::Fail(Failure::Refused,
+                            "数据库里有不能写成文件的卡号，什么也没有导出：" + refused);
+    }
+    return Status::Ok();
 }
 
-// A data folder's files as the database holds them, in memory: the member file, the ledger and
-// each card's history (GBK bytes).
-struct FolderBytes {
-    std::string members;
-    std::string ledger;
-    std::vector<std::pair<std::string, std::string>> histories;  // card, history
-    ExportedFolder counts;
-};
+// The ledger, made from its entries batch by batch straight into the new file.
+Status WriteLedger(Connection& connection, const std::string& path, std::size_t& lines) {
+    return CreateFileAtomicallyWith(
+        path,
+        [&](int descriptor) {
+            return ForEachBatch(connection, kLedgerQuery, kBatch, [&](const Rows& rows) {
+                Result<std::string> bytes = LedgerBytes(rows);
+                if (!bytes.ok()) {
+                    return bytes.status();
+                }
+                lines += static_cast<std::size_t>(rows.count());
+                return WriteAll(descriptor, *bytes) ? Status::Ok()
+                                                    : Status::Fail("无法写入文件 " + path);
+            });
+        },
+        kOwnerOnly);
+}
 
-// The database's rows as the bytes of a data folder's files.
-Result<FolderBytes> LayOut(Connection& connection) {
-    FolderBytes folder;
+// Each card's history, made from its entries; the rows come card by card.
+Status WriteHistories(Connection& connection, const StorePaths& paths, std::size_t& written) {
+    std::string card;
+    std::string history;
+    const auto finish = [&]() -> Status {
+        if (card.empty()) {
+            return Status::Ok();
+        }
+        ++written;
+        return CreateFileAtomically(HistoryPath(paths, card), StoredGbk(history), kOwnerOnly);
+    };
+    Status wrote = ForEachBatch(
+        connection,
+        "SELECT m.card, m.placeholder, " + std::string(kEntryColumns) +
+            " FROM keppora_member m LEFT JOIN keppora_entry e ON e.card = m.card AND e.in_history "
+            "LEFT JOIN keppora_entry t ON t.key = e.takes_back WHERE m.has_history "
+            "ORDER BY m.card, e.position",
+        kBatch, [&](const Rows& rows) -> Status {
+            for (int row = 0; row < rows.count(); ++row) {
+                if (rows.Text(row, 0) != card) {
+                    if (Status done = finish(); !done.ok()) {
+                        return done;
+                    }
+                    card = rows.Text(row, 0);
+                    history = rows.Text(row, 1) == "t" ? std::string(kPlaceholderRemark) : "";
+                }
+                const Result<std::optional<BookEntry>> entry = EntryOf(rows, row, 2);
+                if (!entry.ok()) {
+                    return entry.status();
+                }
+                if (*entry) {
+                    history += HistoryText(**entry);
+                }
+            }
+            return Status::Ok();
+        });
+    if (!wrote.ok()) {
+        return wrote;
+    }
+    return finish();
+}
+
+Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& paths) {
+    if (Status usable = CheckCards(connection); !usable.ok()) {
+        return usable;
+    }
+    ExportedFolder counts;
+    // The ledger first and the member file last, as a first start makes them: a folder with a
+    // member file is a whole one.
+    if (Status written = WriteLedger(connection, paths.ledgerPath, counts.ledgerLines);
+        !written.ok()) {
+        return written;
+    }
+    if (Status written = WriteHistories(connection, paths, counts.histories); !written.ok()) {
+        return written;
+    }
     const Result<Rows> members = connection.QueryInTransaction(kMembersQuery);
     if (!members.ok()) {
         return members.status();
     }
-    folder.members = MemberFileBytes(*members);
-    folder.counts.members = static_cast<std::size_t>(members->count());
-
-    const Result<Rows> histories = connection.QueryInTransaction(
-        "SELECT card, string_agg(piece, '' ORDER BY position) FROM keppora_history GROUP BY card");
-    if (!histories.ok()) {
-        return histories.status();
+    counts.members = static_cast<std::size_t>(members->count());
+    if (Status written = CreateFileAtomically(paths.iniPath, MemberFileBytes(*members), kOwnerOnly);
+        !written.ok()) {
+        return written;
     }
-    for (int row = 0; row < histories->count(); ++row) {
-        folder.histories.emplace_back(histories->Text(row, 0), StoredGbk(histories->Text(row, 1)));
-    }
-    folder.counts.histories = folder.histories.size();
-
-    const Result<Rows> ledger = connection.QueryInTransaction(kLedgerQuery);
-    if (!ledger.ok()) {
-        return ledger.status();
-    }
-    folder.ledger = LedgerBytes(*ledger);
-    folder.counts.ledgerLines = static_cast<std::size_t>(ledger->count());
-    return folder;
-}
-
-// Lays the database out in one read-only snapshot, so the files agree with each other.
-Result<FolderBytes> LayOutInOneSnapshot(Connection& connection) {
-    if (Status begun = connection.Begin(); !begun.ok()) {
-        return begun;
-    }
-    if (Result<Rows> snapshot = connection.QueryInTransaction(
-            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-        !snapshot.ok()) {
-        connection.Rollback();
-        return snapshot.status();
-    }
-    Result<FolderBytes> folder = LayOut(connection);
-    connection.Rollback();  // read only: nothing to commit
-    return folder;
+    return counts;
 }
 
 }  // namespace
@@ -87,24 +141,19 @@ Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& f
             return Status::Fail("文件夹里已经有会员文件或账目了：" + path);
         }
     }
-    const Result<FolderBytes> files = LayOutInOneSnapshot(connection);
-    if (!files.ok()) {
-        return files.status();
+    // One read-only snapshot, so the files agree with each other.
+    if (Status begun = connection.Begin(); !begun.ok()) {
+        return begun;
     }
-    // The ledger first and the member file last, as a first start makes them: a folder with a
-    // member file is a whole one.
-    if (Status written = Write(paths.ledgerPath, files->ledger); !written.ok()) {
-        return written;
+    if (Result<Rows> snapshot = connection.QueryInTransaction(
+            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        !snapshot.ok()) {
+        connection.Rollback();
+        return snapshot.status();
     }
-    for (const auto& [card, bytes] : files->histories) {
-        if (Status written = Write(HistoryPath(paths, card), bytes); !written.ok()) {
-            return written;
-        }
-    }
-    if (Status written = Write(paths.iniPath, files->members); !written.ok()) {
-        return written;
-    }
-    return files->counts;
+    Result<ExportedFolder> exported = WriteFolder(connection, paths);
+    connection.Rollback();  // read only: nothing to commit
+    return exported;
 }
 
 }  // namespace keppora::pg

@@ -1,45 +1,38 @@
 #include "store/postgres/folder_import.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/folder_reader.h"
 #include "platform/ini_document.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "store/book_entry.h"
 #include "store/card_number.h"
 #include "store/data_folder.h"
 #include "store/entries.h"
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_file.h"
 #include "store/folder/member_list.h"
-#include "store/folder/store_paths.h"
 #include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
 namespace {
 
-// Rows go to the server in batches of this many, each one statement.
-constexpr std::size_t kBatch = 1000;
+// The member file is read whole (its layout is compared with the program's); a shop's is a few
+// megabytes. Histories are read one at a time, the ledger in pieces.
+constexpr std::uint64_t kLargestMemberFile = std::uint64_t{1} << 30;
+constexpr std::uint64_t kLargestHistory = std::uint64_t{64} << 20;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-struct MemberRow {
-    std::string card, name, phone, points;  // UTF-8
-};
-struct HistoryRow {
-    std::string card, text;
-};
-struct LedgerRow {
-    std::string line;
-    std::optional<std::string> points, day;
-};
-
-struct FolderContent {
-    std::vector<MemberRow> members;
-    std::vector<HistoryRow> histories;
-    std::vector<LedgerRow> ledger;
-    std::optional<std::string> password;
-    std::vector<std::string> problems;
+// Everything that keeps the folder from coming back as it is, one line each; nothing is
+// imported while there is any.
+struct Problems {
+    std::vector<std::string> lines;
+    void Add(std::string line) { lines.push_back(std::move(line)); }
+    bool any() const { return !lines.empty(); }
 };
 
 // The text of GBK bytes, or nothing when they are not GBK throughout.
@@ -52,211 +45,407 @@ std::optional<std::string> DecodedExactly(std::string_view bytes) {
     return text;
 }
 
-void ReadMembers(const StorePaths& paths, FolderContent& content) {
-    const Result<MemberFile> file = ReadMemberFile(paths);
+bool HasNul(std::string_view bytes) {
+    return bytes.find('\0') != std::string_view::npos;
+}
+
+// Rows for one COPY, sent in pieces as they grow. A failure to send is kept, and told at the end.
+// Without a connection the rows go nowhere: the folder is only checked.
+class CopyRows {
+  public:
+    explicit CopyRows(Connection* connection) : connection_(connection) {}
+
+    // Appends one row of fields; NULL where a field has no value.
+    void Row(std::initializer_list<std::optional<std::string_view>> fields) {
+        bool first = true;
+        for (const std::optional<std::string_view>& field : fields) {
+            if (!first) {
+                rows_ += '\t';
+            }
+            first = false;
+            CopyField(rows_, field);
+        }
+        rows_ += '\n';
+        if (rows_.size() >= kPiece) {
+            Send();
+        }
+    }
+
+    [[nodiscard]] Status Finish() {
+        Send();
+        return sent_;
+    }
+
+  private:
+    void Send() {
+        if (connection_ != nullptr && sent_.ok() && !rows_.empty()) {
+            sent_ = connection_->CopyData(rows_);
+        }
+        rows_.clear();
+    }
+
+    Connection* connection_;
+    std::string rows_;
+    Status sent_ = Status::Ok();
+};
+
+// What the import learns of the folder before the entries: the members and the history files.
+struct Folder {
+    std::optional<MemberFile> memberFile;
+    std::vector<MemberEntry> members;
+    std::set<std::string> historyNames;   // the files named after a usable card
+    std::optional<std::string> password;  // UTF-8
+};
+
+void FindHistories(const std::vector<std::string>& names, Folder& folder) {
+    for (const std::string& name : names) {
+        if (!name.ends_with(kHistoryFileSuffix) || name == kLedgerFileName) {
+            continue;
+        }
+        // A .txt file whose name no card can have is not a history file.
+        if (CheckCardNumber(name.substr(0, name.size() - kHistoryFileSuffix.size())).ok()) {
+            folder.historyNames.insert(name);
+        }
+    }
+}
+
+void ReadMembers(const FolderReader& reader, Folder& folder, Problems& problems) {
+    Result<std::optional<RegularFile>> file = reader.OpenRegular(kMemberFileName);
     if (!file.ok()) {
-        content.problems.push_back("vip.ini：" + file.reason());
+        problems.Add(file.reason());
         return;
     }
-    if (!DecodedExactly(file->bytes())) {
-        content.problems.push_back("vip.ini：不是 GBK 编码");
+    std::string bytes;
+    if (*file) {
+        Result<std::string> read = (*file)->ReadAll(kLargestMemberFile);
+        if (!read.ok()) {
+            problems.Add(read.reason());
+            return;
+        }
+        bytes = std::move(read).value();
+    }
+    if (!DecodedExactly(bytes)) {
+        problems.Add("vip.ini：不是 GBK 编码");
         return;
     }
+    if (HasNul(bytes)) {
+        problems.Add("vip.ini：有空字符（NUL）");
+        return;
+    }
+    folder.memberFile.emplace(FileContent{file->has_value(), std::move(bytes)});
+    const std::string& content = folder.memberFile->bytes();
     std::string layout;
     const std::optional<std::string> password =
-        FindIniValue(file->bytes(), kAdminSection, EncodeGbk(kPasswordKey).bytes);
+        FindIniValue(content, kAdminSection, EncodeGbk(kPasswordKey).bytes);
     if (password && !password->empty()) {
-        content.password = DecodeGbk(*password);
+        folder.password = DecodeGbk(*password);
         layout = PasswordSectionBytes(*password);
     }
-    for (const MemberEntry& entry : ListMembers(*file)) {
+    folder.members = ListMembers(*folder.memberFile);
+    for (const MemberEntry& entry : folder.members) {
         const std::string card = DecodeGbk(entry.card);
         if (Status usable = CheckCardNumber(card); !usable.ok()) {
-            content.problems.push_back("卡 " + card + "：" + usable.reason());
-            continue;
+            problems.Add("卡 " + card + "：" + usable.reason());
         }
         const std::string points = DecodeGbk(entry.points);
         if (!points.empty() && !ToInteger(points).whole()) {
-            content.problems.push_back("卡 " + card + "：积分“" + points + "”不是整数");
+            problems.Add("卡 " + card + "：积分“" + points + "”不是整数");
         }
-        content.members.push_back({card, DecodeGbk(entry.name), DecodeGbk(entry.phone), points});
         AppendMemberSection(layout, entry.card, entry.name, entry.phone, entry.points);
     }
-    if (layout != file->bytes()) {
-        content.problems.push_back(
+    if (layout != content) {
+        problems.Add(
             "vip.ini：格式和 Keppora 写的不一样（多出的项、重复的卡、其他的顺序或换行），"
             "导出时无法原样写回");
     }
 }
 
-void ReadHistories(const StorePaths& paths, FolderContent& content) {
-    std::vector<std::string> cards;
-    for (const MemberRow& member : content.members) {
-        cards.push_back(member.card);
-    }
-    std::sort(cards.begin(), cards.end());
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(paths.dataFolder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || !name.ends_with(kHistoryFileSuffix) ||
-            name == kLedgerFileName) {
-            continue;
-        }
-        const std::string card = name.substr(0, name.size() - kHistoryFileSuffix.size());
-        const Result<FileContent> file = ReadWholeFile(entry.path().string());
-        if (!file.ok()) {
-            content.problems.push_back(name + "：" + file.reason());
-            continue;
-        }
-        const std::optional<std::string> text = DecodedExactly(file->bytes);
-        if (!text) {
-            content.problems.push_back(name + "：不是 GBK 编码");
-            continue;
-        }
-        if (!CheckCardNumber(card).ok()) {
-            continue;  // not a history file: no card has this name
-        }
-        // A look-up's placeholder is kept for any card, as a look-up makes it.
-        if (!std::binary_search(cards.begin(), cards.end(), card) && *text != kPlaceholderRemark) {
-            content.problems.push_back(name + "：没有这张卡的会员");
-            continue;
-        }
-        content.histories.push_back({card, *text});
-    }
-    if (error) {
-        content.problems.push_back(paths.dataFolder + "：" + error.message());
-    }
-}
-
-void ReadLedgerLines(const StorePaths& paths, FolderContent& content) {
-    const Result<FileContent> file = ReadLedger(paths);
+// A history file's text, or nothing after telling why.
+std::optional<std::string> ReadHistory(const FolderReader& reader, const std::string& name,
+                                       Problems& problems) {
+    Result<std::optional<RegularFile>> file = reader.OpenRegular(name);
     if (!file.ok()) {
-        content.problems.push_back(std::string(kLedgerFileName) + "：" + file.reason());
-        return;
+        problems.Add(file.reason());
+        return std::nullopt;
     }
-    std::string_view bytes = file->bytes;
-    if (!DecodedExactly(bytes)) {
-        content.problems.push_back(std::string(kLedgerFileName) + "：不是 GBK 编码");
-        return;
+    if (!*file) {
+        return std::nullopt;  // gone meanwhile: it is then not there to bring
     }
-    std::size_t number = 0;
-    while (!bytes.empty()) {
-        ++number;
-        const std::size_t end = bytes.find("\r\n");
-        const std::string_view line = bytes.substr(0, end);
-        if (end == std::string_view::npos || line.find_first_of("\r\n") != std::string_view::npos) {
-            content.problems.push_back(std::string(kLedgerFileName) + "：第 " +
-                                       std::to_string(number) + " 行不是以 CR LF 结尾");
-            return;
+    Result<std::string> bytes = (*file)->ReadAll(kLargestHistory);
+    if (!bytes.ok()) {
+        problems.Add(bytes.reason());
+        return std::nullopt;
+    }
+    if (HasNul(*bytes)) {
+        problems.Add(name + "：有空字符（NUL）");
+        return std::nullopt;
+    }
+    std::optional<std::string> text = DecodedExactly(*bytes);
+    if (!text) {
+        problems.Add(name + "：不是 GBK 编码");
+    }
+    return text;
+}
+
+// Whether the history file holds the placeholder alone. Only its size is looked at otherwise: a
+// file that cannot be read is told when the entries read it.
+bool IsPlaceholder(const FolderReader& reader, const std::string& name) {
+    static const std::string placeholder = EncodeGbk(kPlaceholderRemark).bytes;
+    Result<std::optional<RegularFile>> file = reader.OpenRegular(name);
+    if (!file.ok() || !*file || (*file)->size() != placeholder.size()) {
+        return false;
+    }
+    const Result<std::string> bytes = (*file)->ReadAll(placeholder.size());
+    return bytes.ok() && *bytes == placeholder;
+}
+
+std::string CardOf(const std::string& historyName) {
+    return historyName.substr(0, historyName.size() - kHistoryFileSuffix.size());
+}
+
+// The members in their order, then the cards that only have a look-up's placeholder history.
+void CopyMembers(const FolderReader& reader, Folder& folder, CopyRows& rows, Problems& problems) {
+    std::set<std::string> memberCards;
+    std::int64_t listed = 0;
+    for (const MemberEntry& entry : folder.members) {
+        const std::string card = DecodeGbk(entry.card);
+        memberCards.insert(card);
+        const std::string points = DecodeGbk(entry.points);
+        const ParsedInteger balance = ToInteger(points);
+        const std::string historyName = card + std::string(kHistoryFileSuffix);
+        const bool hasHistory = folder.historyNames.contains(historyName);
+        const bool placeholder = hasHistory && IsPlaceholder(reader, historyName);
+        const std::string balanceText = std::to_string(balance.whole() ? balance.value : 0);
+        rows.Row({card, std::to_string(++listed), DecodeGbk(entry.name), DecodeGbk(entry.phone),
+                  balanceText,
+                  points == balanceText ? std::nullopt : std::optional<std::string_view>(points),
+                  hasHistory ? "t" : "f", placeholder ? "t" : "f"});
+    }
+    for (const std::string& name : folder.historyNames) {
+        const std::string card = CardOf(name);
+        if (memberCards.contains(card)) {
+            continue;
         }
-        LedgerRow row{DecodeGbk(line), std::nullopt, std::nullopt};
-        if (const std::optional<LedgerLine> read = ParseLedgerLine(line)) {
-            row.points = std::to_string(read->points);
-            row.day = DayText(read->time);
+        const std::optional<std::string> text = ReadHistory(reader, name, problems);
+        // A look-up's placeholder is kept for any card, as a look-up makes it.
+        if (text && *text != kPlaceholderRemark) {
+            problems.Add(name + "：没有这张卡的会员");
+            continue;
         }
-        content.ledger.push_back(std::move(row));
-        bytes.remove_prefix(end + 2);
+        rows.Row({card, std::nullopt, "", "", "0", "", "t", "t"});
     }
 }
 
-// Inserts the rows in batches: one statement of many rows, placeholders only.
-template <typename Row>
-Status InsertRows(Connection& connection, std::string_view head, int columns,
-                  const std::vector<Row>& rows, void (*add)(const Row&, Parameters&)) {
-    for (std::size_t first = 0; first < rows.size(); first += kBatch) {
-        const std::size_t last = std::min(rows.size(), first + kBatch);
-        std::string sql(head);
-        Parameters parameters;
-        for (std::size_t i = first; i < last; ++i) {
-            sql += i == first ? " VALUES (" : ", (";
-            for (int c = 0; c < columns; ++c) {
-                sql += (c ? ", $" : "$") + std::to_string(parameters.size() + 1 + c);
+// Each member's total and history as one imported entry, in the members' order.
+void CopyMemberEntries(const FolderReader& reader, const Folder& folder, CopyRows& rows,
+                       Problems& problems) {
+    for (const MemberEntry& entry : folder.members) {
+        const std::string card = DecodeGbk(entry.card);
+        const std::string points = DecodeGbk(entry.points);
+        const ParsedInteger balance = ToInteger(points);
+        const std::string historyName = card + std::string(kHistoryFileSuffix);
+        std::optional<std::string> history;
+        if (folder.historyNames.contains(historyName)) {
+            history = ReadHistory(reader, historyName, problems);
+            if (history && (history->empty() || *history == kPlaceholderRemark)) {
+                history.reset();  // started, but holding no entry
             }
-            sql += ")";
-            add(rows[i], parameters);
         }
-        if (Result<Rows> done = connection.QueryInTransaction(sql, parameters); !done.ok()) {
-            return done.status();
+        const std::int32_t value = balance.whole() ? balance.value : 0;
+        if (value == 0 && !history) {
+            continue;
         }
+        rows.Row({"imported", card, std::to_string(value), history ? "t" : "f", "f", std::nullopt,
+                  std::nullopt, history, points});
     }
-    return Status::Ok();
 }
 
-Status Store(Connection& connection, const FolderContent& content) {
-    const Result<Rows> empty = connection.QueryInTransaction(
-        "LOCK TABLE keppora_member, keppora_history, keppora_ledger, keppora_password "
-        "IN EXCLUSIVE MODE; ");
-    if (!empty.ok()) {
-        return empty.status();
+// The ledger's lines, streamed: each must end in CR LF, hold GBK and no NUL; a line that reads
+// brings its points and time stamp for the report.
+struct LedgerReading {
+    std::size_t lines = 0;
+    std::string carried;  // the start of a line the last piece cut
+};
+
+void CopyLedgerLine(std::string_view line, std::size_t number, CopyRows& rows, Problems& problems) {
+    const auto problem = [&](std::string_view what) {
+        problems.Add(std::string(kLedgerFileName) + "：第 " + std::to_string(number) + " 行" +
+                     std::string(what));
+    };
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+        problem("不是以 CR LF 结尾");
+        return;
+    }
+    if (HasNul(line)) {
+        problem("有空字符（NUL）");
+        return;
+    }
+    const std::optional<std::string> text = DecodedExactly(line);
+    if (!text) {
+        problem("不是 GBK 编码");
+        return;
+    }
+    std::optional<std::string> points;
+    std::optional<std::string> made;
+    if (const std::optional<LedgerLine> read = ParseLedgerLine(line)) {
+        points = std::to_string(read->points);
+        made = DatabaseTime(read->time);
+    }
+    rows.Row({"imported", std::nullopt, "0", "f", "t", points, made, *text, std::nullopt});
+}
+
+void CopyLedger(const FolderReader& reader, CopyRows& rows, Problems& problems,
+                std::size_t& lines) {
+    Result<std::optional<RegularFile>> file = reader.OpenRegular(kLedgerFileName);
+    if (!file.ok()) {
+        problems.Add(file.reason());
+        return;
+    }
+    if (!*file) {
+        return;
+    }
+    std::string carried;
+    Status read = (*file)->ReadInPieces(kPiece, [&](std::string_view piece) {
+        carried.append(piece);
+        std::string_view rest = carried;
+        for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;) {
+            CopyLedgerLine(rest.substr(0, end), ++lines, rows, problems);
+            rest.remove_prefix(end + 2);
+        }
+        carried.erase(0, carried.size() - rest.size());
+        return Status::Ok();
+    });
+    if (!read.ok()) {
+        problems.Add(read.reason());
+    } else if (!carried.empty()) {
+        problems.Add(std::string(kLedgerFileName) + "：第 " + std::to_string(lines + 1) +
+                     " 行不是以 CR LF 结尾");
+    }
+}
+
+Status RefuseAFullDatabase(Connection& connection) {
+    const Result<Rows> locked = connection.QueryInTransaction(
+        "LOCK TABLE keppora_member, keppora_entry, keppora_password IN EXCLUSIVE MODE");
+    if (!locked.ok()) {
+        return locked.status();
     }
     const Result<Rows> held = connection.QueryInTransaction(
-        "SELECT EXISTS (SELECT FROM keppora_member) OR EXISTS (SELECT FROM keppora_history) OR "
-        "EXISTS (SELECT FROM keppora_ledger) OR EXISTS (SELECT FROM keppora_password)");
+        "SELECT EXISTS (SELECT FROM keppora_member) OR EXISTS (SELECT FROM keppora_entry) OR "
+        "EXISTS (SELECT FROM keppora_password)");
     if (!held.ok()) {
         return held.status();
     }
     if (held->Text(0, 0) == "t") {
         return Status::Fail(Failure::Refused, "数据库里已经有会员或账目了：只能导入到空的数据库");
     }
-    Status stored =
-        InsertRows<MemberRow>(connection, "INSERT INTO keppora_member (card, name, phone, points)",
-                              4, content.members, [](const MemberRow& row, Parameters& p) {
-                                  p.insert(p.end(), {row.card, row.name, row.phone, row.points});
-                              });
-    if (stored.ok()) {
-        stored =
-            InsertRows<HistoryRow>(connection, "INSERT INTO keppora_history (card, piece)", 2,
-                                   content.histories, [](const HistoryRow& row, Parameters& p) {
-                                       p.insert(p.end(), {row.card, row.text});
-                                   });
+    return Status::Ok();
+}
+
+// Copies the folder into the database inside the open transaction, gathering every problem.
+Status Copy(Connection& connection, const FolderReader& reader, Folder& folder, Problems& problems,
+            Imported& imported) {
+    if (Status empty = RefuseAFullDatabase(connection); !empty.ok()) {
+        return empty;
     }
-    if (stored.ok()) {
-        stored = InsertRows<LedgerRow>(connection, "INSERT INTO keppora_ledger (line, points, day)",
-                                       3, content.ledger, [](const LedgerRow& row, Parameters& p) {
-                                           p.insert(p.end(), {row.line, row.points, row.day});
-                                       });
+    if (Status begun = connection.BeginCopy(
+            "COPY keppora_member (card, listed, name, phone, balance, shown, has_history, "
+            "placeholder) FROM STDIN");
+        !begun.ok()) {
+        return begun;
     }
-    if (stored.ok() && content.password) {
-        stored =
-            connection
-                .QueryInTransaction("SELECT keppora_set_first_password($1)", {*content.password})
-                .status();
+    CopyRows members(&connection);
+    CopyMembers(reader, folder, members, problems);
+    if (Status sent = members.Finish(); !sent.ok()) {
+        return sent;
     }
-    return stored;
+    if (Status copied = connection.EndCopy(); !copied.ok()) {
+        return copied;
+    }
+    const Result<Rows> counted = connection.QueryInTransaction(
+        "SELECT setval('keppora_member_order', coalesce(max(listed), 0) + 1, false) "
+        "FROM keppora_member");
+    if (!counted.ok()) {
+        return counted.status();
+    }
+    if (Status begun = connection.BeginCopy(
+            "COPY keppora_entry (kind, card, points, in_history, in_ledger, ledger_points, made, "
+            "text, total_after) FROM STDIN");
+        !begun.ok()) {
+        return begun;
+    }
+    CopyRows entries(&connection);
+    CopyMemberEntries(reader, folder, entries, problems);
+    CopyLedger(reader, entries, problems, imported.ledgerLines);
+    if (Status sent = entries.Finish(); !sent.ok()) {
+        return sent;
+    }
+    if (Status copied = connection.EndCopy(); !copied.ok()) {
+        return copied;
+    }
+    if (folder.password && !problems.any()) {
+        const Result<Rows> set = connection.QueryInTransaction(
+            "SELECT keppora_set_first_password($1)", {*folder.password});
+        if (!set.ok()) {
+            return set.status();
+        }
+    }
+    imported.members = folder.members.size();
+    imported.histories = folder.historyNames.size();
+    imported.password = folder.password.has_value();
+    return Status::Ok();
+}
+
+Status Refusal(const Problems& problems) {
+    std::string reason = "这个文件夹不能原样导入，什么也没有导入：";
+    for (const std::string& problem : problems.lines) {
+        reason += "\n  " + problem;
+    }
+    return Status::Fail(Failure::Refused, reason);
 }
 
 }  // namespace
 
-Result<Imported> ImportFolder(Connection& connection, const std::string& folder) {
-    const StorePaths paths = MakeStorePaths(folder);
-    FolderContent content;
-    if (Result<std::optional<std::uint64_t>> journal = FileSize(paths.journalPath);
-        !journal.ok() || *journal) {
-        content.problems.push_back(
-            "上一笔操作被中断，还没有补上：请先用 Keppora 打开这个文件夹一次");
+Result<Imported> ImportFolder(Connection& connection, const std::string& folderPath) {
+    Result<FolderReader> reader = FolderReader::Open(folderPath);
+    if (!reader.ok()) {
+        return reader.status();
     }
-    ReadMembers(paths, content);
-    ReadHistories(paths, content);
-    ReadLedgerLines(paths, content);
-    if (!content.problems.empty()) {
-        std::string reason = "这个文件夹不能原样导入，什么也没有导入：";
-        for (const std::string& problem : content.problems) {
-            reason += "\n  " + problem;
-        }
-        return Status::Fail(Failure::Refused, reason);
+    const Result<std::vector<std::string>> names = reader->Names();
+    if (!names.ok()) {
+        return names.status();
+    }
+    Problems problems;
+    if (std::find(names->begin(), names->end(), kJournalFileName) != names->end()) {
+        problems.Add("上一笔操作被中断，还没有补上：请先用 Keppora 打开这个文件夹一次");
+    }
+    Folder folder;
+    FindHistories(*names, folder);
+    ReadMembers(*reader, folder, problems);
+    if (problems.any()) {
+        // Nothing can be stored; the rest is read only to tell every problem at once.
+        CopyRows nowhere(nullptr);
+        CopyMembers(*reader, folder, nowhere, problems);
+        CopyMemberEntries(*reader, folder, nowhere, problems);
+        std::size_t lines = 0;
+        CopyLedger(*reader, nowhere, problems, lines);
+        return Refusal(problems);
     }
     if (Status begun = connection.Begin(); !begun.ok()) {
         return begun;
     }
-    if (Status stored = Store(connection, content); !stored.ok()) {
+    Imported imported;
+    if (Status copied = Copy(connection, *reader, folder, problems, imported); !copied.ok()) {
         connection.Rollback();
-        return stored;
+        return copied;
+    }
+    if (problems.any()) {
+        connection.Rollback();
+        return Refusal(problems);
     }
     if (Status committed = connection.Commit(); !committed.ok()) {
         return committed;
     }
-    return Imported{content.members.size(), content.histories.size(), content.ledger.size(),
-                    content.password.has_value()};
+    return imported;
 }
 
 }  // namespace keppora::pg

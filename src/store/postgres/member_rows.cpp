@@ -1,6 +1,8 @@
 #include "store/postgres/member_rows.h"
 
+#include "platform/numbers.h"
 #include "platform/text.h"
+#include "store/entries.h"
 #include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
@@ -20,10 +22,58 @@ std::string MemberFileBytes(const Rows& members) {
     return bytes;
 }
 
-std::string LedgerBytes(const Rows& ledger) {
+Result<std::optional<BookEntry>> EntryOf(const Rows& rows, int row, int column) {
+    const std::optional<std::string> kindName = rows.Value(row, column);
+    if (!kindName) {
+        return std::optional<BookEntry>();
+    }
+    const std::optional<BookEntryKind> kind = BookEntryKindNamed(*kindName);
+    if (!kind) {
+        return Status::Fail("数据库里有这个程序不认识的记录：" + *kindName);
+    }
+    BookEntry entry;
+    entry.kind = *kind;
+    entry.points = ToInteger(rows.Text(row, column + 1)).value;
+    entry.typed = rows.Value(row, column + 2);
+    entry.item = rows.Text(row, column + 3);
+    entry.remark = rows.Text(row, column + 4);
+    if (const std::optional<std::string> made = rows.Value(row, column + 5)) {
+        entry.made = FromDatabaseTime(*made);
+    }
+    entry.text = rows.Text(row, column + 6);
+    if (const std::optional<std::string> taken = rows.Value(row, column + 7)) {
+        entry.takenKind = BookEntryKindNamed(*taken).value_or(BookEntryKind::Addition);
+    }
+    return std::optional<BookEntry>(std::move(entry));
+}
+
+Result<std::string> HistoryOf(const Rows& rows, int column) {
+    std::string history;
+    if (rows.count() > 0 && rows.Text(0, column) == "t") {
+        history = kPlaceholderRemark;
+    }
+    for (int row = 0; row < rows.count(); ++row) {
+        const Result<std::optional<BookEntry>> entry = EntryOf(rows, row, column + 1);
+        if (!entry.ok()) {
+            return entry.status();
+        }
+        if (*entry) {
+            history += HistoryText(**entry);
+        }
+    }
+    return history;
+}
+
+Result<std::string> LedgerBytes(const Rows& ledger) {
     std::string bytes;
     for (int row = 0; row < ledger.count(); ++row) {
-        bytes += StoredGbk(ledger.Text(row, 0)) + "\r\n";
+        const Result<std::optional<BookEntry>> entry = EntryOf(ledger, row, 0);
+        if (!entry.ok()) {
+            return entry.status();
+        }
+        if (*entry) {
+            bytes += StoredGbk(LedgerText(**entry)) + "\r\n";
+        }
     }
     return bytes;
 }
@@ -41,7 +91,11 @@ Result<FileContent> ReadLedgerAsFile(Connection& connection) {
     if (!rows.ok()) {
         return rows.status();
     }
-    return FileContent{true, LedgerBytes(*rows)};
+    Result<std::string> bytes = LedgerBytes(*rows);
+    if (!bytes.ok()) {
+        return bytes.status();
+    }
+    return FileContent{true, std::move(bytes).value()};
 }
 
 }  // namespace keppora::pg

@@ -3,22 +3,49 @@
 // The database's members and ledger in the data folder files' own form, so finding a member,
 // the report and the exports read them exactly as they read a data folder's.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "platform/status.h"
+#include "store/book_entry.h"
 #include "store/folder/member_file.h"
 #include "store/postgres/pg_connection.h"
 
 namespace keppora::pg {
 
-// The members in enrolment order, as a member file holds them.
+// The members in the order they became members, as a member file lists them; the total as it
+// reads.
 inline constexpr std::string_view kMembersQuery =
-    "SELECT card, name, phone, points FROM keppora_member ORDER BY position";
-// The ledger's lines in their order.
-inline constexpr std::string_view kLedgerQuery =
-    "SELECT line FROM keppora_ledger ORDER BY position";
+    "SELECT card, name, phone, coalesce(shown, balance::text) FROM keppora_member "
+    "WHERE listed IS NOT NULL ORDER BY listed";
+
+// An entry's columns as EntryOf reads them, from keppora_entry e and the entry it takes back, t.
+inline constexpr std::string_view kEntryColumns =
+    "e.kind::text, e.points, e.typed, e.item, e.remark, "
+    "to_char(e.made, 'YYYY-MM-DD HH24:MI:SS'), e.text, t.kind::text";
+
+// The ledger's entries in their order.
+inline const std::string kLedgerQuery =
+    "SELECT " + std::string(kEntryColumns) +
+    " FROM keppora_entry e LEFT JOIN keppora_entry t ON t.key = e.takes_back "
+    "WHERE e.in_ledger ORDER BY e.position";
+
+// A card's history for display, as keppora_look_up gives it but writing nothing: whether it
+// starts with the placeholder, then its entries (none on a card's only row when it has none).
+inline const std::string kHistoryQuery =
+    "SELECT m.placeholder, " + std::string(kEntryColumns) +
+    " FROM keppora_member m LEFT JOIN keppora_entry e ON e.card = m.card AND e.in_history "
+    "LEFT JOIN keppora_entry t ON t.key = e.takes_back WHERE m.card = $1 ORDER BY e.position";
+
+// The entry in the row, its columns from `column` on as kEntryColumns gives them; nothing
+// when the row holds no entry.
+[[nodiscard]] Result<std::optional<BookEntry>> EntryOf(const Rows& rows, int row, int column);
+
+// A card's history from rows that hold, from `column` on, whether it starts with the
+// placeholder and then an entry each (kHistoryQuery, keppora_look_up).
+[[nodiscard]] Result<std::string> HistoryOf(const Rows& rows, int column);
 
 // Text as GBK bytes. Only text GBK holds is ever stored; anything else is kept as it is rather
 // than lost.
@@ -28,7 +55,7 @@ std::string StoredGbk(std::string_view text);
 std::string MemberFileBytes(const Rows& members);
 
 // The rows of kLedgerQuery as the GBK bytes of a ledger, each line ending in CR LF.
-std::string LedgerBytes(const Rows& ledger);
+[[nodiscard]] Result<std::string> LedgerBytes(const Rows& ledger);
 
 // Every member, as a member file.
 [[nodiscard]] Result<MemberFile> ReadMembersAsFile(Connection& connection);

@@ -94,6 +94,10 @@ Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
     std::vector<const char*> values;
     values.reserve(parameters.size());
     for (const std::optional<std::string>& parameter : parameters) {
+        // libpq reads a parameter up to its first NUL: the rest would be lost unseen.
+        if (parameter && parameter->find('\0') != std::string::npos) {
+            return {Outcome::Refused, std::nullopt, "22021", "文字里有空字符（NUL），无法保存"};
+        }
         values.push_back(parameter ? parameter->c_str() : nullptr);
     }
     PGconn* connection = connection_.get();
@@ -185,6 +189,70 @@ Result<Rows> Connection::RowsOf(Answer answer) {
             break;
     }
     return Status::Fail("数据库出错：" + answer.reason);
+}
+
+Status Connection::BeginCopy(std::string_view sql) {
+    if (!inTransaction_ || PQstatus(connection_.get()) != CONNECTION_OK) {
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + "连接已断开");
+    }
+    ++statementsSent_;
+    const std::string statement(sql);
+    std::unique_ptr<PGresult, ResultDeleter> result(PQexec(connection_.get(), statement.c_str()));
+    if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN) {
+        return Status::Fail("数据库出错：" + Trimmed(PQerrorMessage(connection_.get())));
+    }
+    return Status::Ok();
+}
+
+Status Connection::CopyData(std::string_view rows) {
+    if (PQputCopyData(connection_.get(), rows.data(), static_cast<int>(rows.size())) != 1) {
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) +
+                                                      Trimmed(PQerrorMessage(connection_.get())));
+    }
+    return Status::Ok();
+}
+
+Status Connection::EndCopy() {
+    if (PQputCopyEnd(connection_.get(), nullptr) != 1) {
+        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) +
+                                                      Trimmed(PQerrorMessage(connection_.get())));
+    }
+    std::unique_ptr<PGresult, ResultDeleter> last;
+    while (PGresult* result = PQgetResult(connection_.get())) {
+        last.reset(result);
+    }
+    if (!last || PQresultStatus(last.get()) != PGRES_COMMAND_OK) {
+        const char* message =
+            last ? PQresultErrorField(last.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        return Status::Fail("数据库出错：" +
+                            Trimmed(message ? message : PQerrorMessage(connection_.get())));
+    }
+    return Status::Ok();
+}
+
+void CopyField(std::string& row, const std::optional<std::string_view>& value) {
+    if (!value) {
+        row += "\\N";
+        return;
+    }
+    for (const char c : *value) {
+        switch (c) {
+            case '\\':
+                row += "\\\\";
+                break;
+            case '\t':
+                row += "\\t";
+                break;
+            case '\n':
+                row += "\\n";
+                break;
+            case '\r':
+                row += "\\r";
+                break;
+            default:
+                row += c;
+        }
+    }
 }
 
 Status Connection::RunScript(const std::string& script) {

@@ -79,6 +79,13 @@ class Connection {
     [[nodiscard]] Status Commit();
     void Rollback();
 
+    // COPY … FROM STDIN inside the transaction: rows go in with CopyData in the COPY text
+    // format (CopyField escapes a value), and EndCopy ends the copy and says whether the server
+    // took every row. Rows are sent as they come, so a long copy never waits whole in memory.
+    [[nodiscard]] Status BeginCopy(std::string_view sql);
+    [[nodiscard]] Status CopyData(std::string_view rows);
+    [[nodiscard]] Status EndCopy();
+
     // Runs a script of the program's own statements, with no parameters (a migration); a
     // failure leaves no transaction open.
     [[nodiscard]] Status RunScript(const std::string& script);
@@ -112,6 +119,10 @@ class Connection {
     int lastServerProcess_ = 0;
     bool inTransaction_ = false;
 };
+
+// Appends a value to a row in the COPY text format: backslash, tab, line breaks escaped, or \N
+// for NULL.
+void CopyField(std::string& row, const std::optional<std::string_view>& value);
 
 // A reason from libpq without its trailing line break.
 std::string Trimmed(std::string_view message);

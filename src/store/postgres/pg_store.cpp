@@ -71,14 +71,21 @@ Result<CardRecord> PgStore::LookUp(std::string_view card) {
     if (Status usable = UsableCard(card); !usable.ok()) {
         return usable;
     }
-    const Result<pg::Rows> rows = Query("SELECT * FROM keppora_look_up($1, $2)",
-                                        {std::string(card), std::string(kPlaceholderRemark)});
+    const Result<pg::Rows> rows = Query("SELECT * FROM keppora_look_up($1)", {std::string(card)});
     if (!rows.ok()) {
         return rows.status();
     }
+    if (rows->count() == 0) {
+        return RefusalFor(ChangeAnswer::BadCard, ChangeOperation::Addition);
+    }
     CardRecord record;
     record.member = {rows->Text(0, 0), rows->Text(0, 1), rows->Text(0, 2)};
-    record.history = rows->Text(0, 3);
+    Result<std::string> history = pg::HistoryOf(*rows, 3);
+    if (!history.ok()) {
+        record.historyRead = history.status();
+        return record;
+    }
+    record.history = std::move(history).value();
     return record;
 }
 
@@ -86,42 +93,15 @@ Result<std::string> PgStore::ReadHistory(std::string_view card) {
     if (!CheckCardNumber(card).ok()) {
         return std::string();
     }
-    const Result<pg::Rows> rows = Query(
-        "SELECT coalesce(string_agg(piece, '' ORDER BY position), '') FROM keppora_history "
-        "WHERE card = $1",
-        {std::string(card)});
+    const Result<pg::Rows> rows = Query(pg::kHistoryQuery, {std::string(card)});
     if (!rows.ok()) {
         return rows.status();
     }
-    return rows->Text(0, 0);
-}
-
-Result<Saved> PgStore::ChangePoints(const PointsChange& change) {
-    if (Status usable = UsableCard(change.card); !usable.ok()) {
-        return usable;
-    }
-    if (Status storable = StorableTexts({change.historyLine, change.ledgerLine.value_or("")});
-        !storable.ok()) {
-        return storable;
-    }
-    std::optional<std::string> ledgerPoints;
-    std::optional<std::string> ledgerDay;
-    if (change.ledgerLine) {
-        // Read back as the report reads a ledger line; a line that does not read is kept all
-        // the same, and counted as such.
-        if (const auto line = ParseLedgerLine(EncodeGbk(*change.ledgerLine).bytes)) {
-            ledgerPoints = std::to_string(line->points);
-            ledgerDay = DayText(line->time);
-        }
-    }
-    return RunChange("SELECT * FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7, $8)",
-                     {change.key, change.card, change.totalSeen, change.newTotal,
-                      change.historyLine, change.ledgerLine, ledgerPoints, ledgerDay},
-                     change.key);
+    return pg::HistoryOf(*rows, 0);
 }
 
 Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& parameters,
-                                 const std::string& key) {
+                                 const std::string& key, ChangeOperation operation) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
@@ -136,12 +116,13 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
         case pg::Outcome::Done:
             break;
     }
-    const std::string said = answer.rows->Text(0, 0);
-    if (said == "changed") {
-        return Status::Fail(Failure::ChangedSince, std::string(kTotalChangedReason));
+    const std::optional<ChangeAnswer> said = AnswerNamed(answer.rows->Text(0, 0));
+    if (!said) {
+        return Status::Fail(Failure::NotSaved,
+                            "数据库的回答看不懂：" + answer.rows->Text(0, 0) + "，请更新 Keppora");
     }
-    if (said == "taken") {
-        return Status::Fail(Failure::Taken, std::string(kTakenReason));
+    if (Status refused = RefusalFor(*said, operation); !refused.ok()) {
+        return refused;
     }
     Saved saved;
     saved.total = answer.rows->Text(0, 1);
@@ -180,25 +161,41 @@ Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
                         "）。请重新查询这张卡，看清积分后再操作。");
 }
 
+Result<Saved> PgStore::ChangePoints(const PointsEntry& entry, ChangeOperation operation) {
+    if (Status usable = UsableCard(entry.card); !usable.ok()) {
+        return usable;
+    }
+    if (Status storable = StorableTexts({entry.points, entry.item}); !storable.ok()) {
+        return storable;
+    }
+    const bool redeeming = entry.kind == EntryKind::Redemption;
+    const std::string key = KeyOf(entry.key);
+    return RunChange("SELECT * FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7)",
+                     {key, entry.card, redeeming ? "true" : "false", entry.points,
+                      redeeming ? std::optional<std::string>(entry.item) : std::nullopt,
+                      entry.totalSeen, DatabaseTime(entry.time)},
+                     key, operation);
+}
+
 Result<Saved> PgStore::AddPoints(const PointsEntry& entry) {
-    EntryLines lines = AdditionLines(entry);
-    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
-                         std::move(lines.history), std::move(lines.ledger)});
+    return ChangePoints(entry, ChangeOperation::Addition);
 }
 
 Result<Saved> PgStore::RedeemPoints(const PointsEntry& entry) {
-    if (Status storable = StorableTexts({entry.item}); !storable.ok()) {
-        return storable;
-    }
-    EntryLines lines = RedemptionLines(entry);
-    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalSeen, entry.newTotal,
-                         std::move(lines.history), std::move(lines.ledger)});
+    return ChangePoints(entry, ChangeOperation::Redemption);
 }
 
 Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
-    EntryLines lines = TakeBackLines(entry);
-    return ChangePoints({KeyOf(entry.key), entry.card, entry.totalAfter, entry.totalBefore,
-                         std::move(lines.history), std::move(lines.ledger)});
+    if (Status usable = UsableCard(entry.card); !usable.ok()) {
+        return usable;
+    }
+    if (!IsChangeKey(entry.entryKey)) {
+        return RefusalFor(ChangeAnswer::NoEntry, ChangeOperation::TakeBack);
+    }
+    const std::string key = KeyOf(entry.key);
+    return RunChange("SELECT * FROM keppora_take_back($1, $2, $3, $4, $5)",
+                     {key, entry.card, entry.entryKey, entry.totalSeen, DatabaseTime(entry.time)},
+                     key, ChangeOperation::TakeBack);
 }
 
 Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
@@ -206,11 +203,10 @@ Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
         return storable;
     }
     const std::string key = KeyOf(enrolment.key);
-    return RunChange("SELECT * FROM keppora_enrol($1, $2, $3, $4, $5, $6, $7)",
+    return RunChange("SELECT * FROM keppora_enrol($1, $2, $3, $4, $5, $6)",
                      {key, enrolment.card, enrolment.name, enrolment.phone, enrolment.openingPoints,
-                      enrolment.remark + EnrolmentEntry(enrolment.openingPoints),
-                      std::string(kPlaceholderRemark)},
-                     key);
+                      enrolment.remark},
+                     key, ChangeOperation::Enrolment);
 }
 
 Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
@@ -238,11 +234,12 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     // The ledger is summed on the server: only the counts and the days' sums come back.
     // Days travel as counts of days since 1970-01-01, as sys_days counts them.
     const Result<pg::Rows> ledger = connection_.Query(
-        "SELECT NULL::integer, count(points), count(*) - count(points) FROM keppora_ledger "
+        "SELECT NULL::integer, count(ledger_points), count(*) - count(ledger_points) "
+        "FROM keppora_entry WHERE in_ledger "
         "UNION ALL "
-        "SELECT day - date '1970-01-01', sum(points), 0 FROM keppora_ledger "
-        "WHERE day BETWEEN date '1970-01-01' + $1::integer AND date '1970-01-01' + $2::integer "
-        "GROUP BY day ORDER BY 1 NULLS FIRST",
+        "SELECT made::date - date '1970-01-01', sum(ledger_points), 0 FROM keppora_entry "
+        "WHERE in_ledger AND made::date BETWEEN date '1970-01-01' + $1::integer "
+        "AND date '1970-01-01' + $2::integer GROUP BY made::date ORDER BY 1 NULLS FIRST",
         {std::to_string(first.time_since_epoch().count()),
          std::to_string(last.time_since_epoch().count())});
     if (!ledger.ok()) {

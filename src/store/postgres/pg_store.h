@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/change_answers.h"
 #include "store/postgres/pg_connection.h"
 #include "store/store.h"
 
@@ -41,17 +42,10 @@ class PgStore final : public Store {
     // The schema is checked, and upgraded when older, once the server is first reached.
     [[nodiscard]] Status Ready();
     [[nodiscard]] Result<pg::Rows> Query(std::string_view sql, const pg::Parameters& parameters);
-    struct PointsChange {
-        std::string key;
-        std::string card;
-        std::string totalSeen;
-        std::string newTotal;
-        std::string historyLine;
-        std::optional<std::string> ledgerLine;
-    };
-    [[nodiscard]] Result<Saved> ChangePoints(const PointsChange& change);
+    [[nodiscard]] Result<Saved> ChangePoints(const PointsEntry& entry, ChangeOperation operation);
+    // Runs a change's function, which answers in a word and the total it left.
     [[nodiscard]] Result<Saved> RunChange(std::string_view sql, const pg::Parameters& parameters,
-                                          const std::string& key);
+                                          const std::string& key, ChangeOperation operation);
     // After the connection broke with a change sent: whether the change was stored.
     [[nodiscard]] Result<Saved> Settle(const std::string& key, const std::string& why);
 

@@ -35,8 +35,8 @@ class FolderProcessesTest : public ::testing::Test {
     FolderStore Store(milliseconds patience = milliseconds(3000)) {
         return FolderStore(dir.path(), {patience, [] { return kMorning; }});
     }
-    static PointsEntry Sale(const std::string& seen, const std::string& total) {
-        return {EntryKind::Addition, "8880123", seen, total, "1", {}, kMorning, NewChangeKey()};
+    static PointsEntry Sale(const std::string& seen) {
+        return {EntryKind::Addition, "8880123", seen, "1", {}, kMorning, NewChangeKey()};
     }
 
     testing::TempRunDirectory dir;
@@ -65,14 +65,14 @@ TEST_F(FolderProcessesTest, memberFileHeldByAnotherProcess_isRefusedAfterThePati
     ASSERT_EQ(held, 'y');
 
     FolderStore store = Store(milliseconds(200));
-    const Result<Saved> sale = store.AddPoints(Sale("100", "101"));
+    const Result<Saved> sale = store.AddPoints(Sale("100"));
     EXPECT_EQ(sale.kind(), Failure::Unavailable);
     EXPECT_EQ(sale.reason().rfind("会员文件现在不能修改：", 0), 0u) << sale.reason();
     EXPECT_TRUE(EndedWell(holder));
     EXPECT_EQ(dir.Read("8880123.txt"), "x");
 
     // Once it lets go, the same sale goes through.
-    EXPECT_TRUE(store.AddPoints(Sale("100", "101")).ok());
+    EXPECT_TRUE(store.AddPoints(Sale("100")).ok());
 }
 
 // Each copy adds 1 point at a time, looking the card up again whenever the other copy changed
@@ -87,9 +87,7 @@ TEST_F(FolderProcessesTest, twoProcessesAddingToOneCard_loseNothing) {
             if (!card.ok()) {
                 return false;
             }
-            const int total = std::stoi(card->member.points);
-            const Result<Saved> sale =
-                store.AddPoints(Sale(card->member.points, std::to_string(total + 1)));
+            const Result<Saved> sale = store.AddPoints(Sale(card->member.points));
             if (sale.ok()) {
                 ++sold;
             } else if (sale.kind() != Failure::ChangedSince) {
@@ -123,8 +121,8 @@ TEST_F(FolderProcessesTest, twoProcessesAddingToOneCard_loseNothing) {
 TEST_F(FolderProcessesTest, theDaysFirstChange_backsUpTheFilesAsTheyWereBeforeIt) {
     FolderStore store = Store();
     const std::string before = dir.Read("vip.ini");
-    ASSERT_TRUE(store.AddPoints(Sale("100", "101")).ok());
-    ASSERT_TRUE(store.AddPoints(Sale("101", "102")).ok());
+    ASSERT_TRUE(store.AddPoints(Sale("100")).ok());
+    ASSERT_TRUE(store.AddPoints(Sale("101")).ok());
     EXPECT_EQ(dir.Read("备份/2026-12-13/vip.ini"), before);
     EXPECT_EQ(dir.Read("备份/2026-12-13/账目明细.txt"), "");
     EXPECT_NE(dir.Read("vip.ini"), before);

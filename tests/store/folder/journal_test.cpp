@@ -112,14 +112,8 @@ TEST_F(RecoveryTest, aRecordThatCannotBeFinished_keepsTheJournal_andHoldsUpTheNe
     std::filesystem::remove(dir.File("账目明细.txt"));
     std::filesystem::create_directory(dir.File("账目明细.txt"));
     FolderStore store(dir.path());
-    const Result<Saved> sale = store.AddPoints({EntryKind::Addition,
-                                                "8880123",
-                                                "150",
-                                                "160",
-                                                "10",
-                                                {},
-                                                DateTime{2026, 1, 1, 1, 1, 1},
-                                                "k"});
+    const Result<Saved> sale = store.AddPoints(
+        {EntryKind::Addition, "8880123", "150", "10", {}, DateTime{2026, 1, 1, 1, 1, 1}, "k"});
     EXPECT_EQ(sale.kind(), Failure::Unavailable);
     EXPECT_EQ(sale.reason().rfind("上一笔操作的记录还没有补上：", 0), 0u) << sale.reason();
     EXPECT_TRUE(dir.Exists(".keppora.journal"));

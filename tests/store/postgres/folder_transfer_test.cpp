@@ -39,20 +39,15 @@ void MakeShop(const std::string& folder) {
             .ok());
     ASSERT_TRUE(store.Enrol({"8002", "李四", "", "", "", NewChangeKey()}).ok());
     ASSERT_TRUE(
-        store.AddPoints({EntryKind::Addition, "8001", "10", "60", "50", {}, At(1), NewChangeKey()})
-            .ok());
-    ASSERT_TRUE(store
-                    .RedeemPoints({EntryKind::Redemption, "8001", "60", "40", "20", "毛巾", At(2),
-                                   NewChangeKey()})
-                    .ok());
+        store.AddPoints({EntryKind::Addition, "8001", "10", "50", {}, At(1), NewChangeKey()}).ok());
+    const std::string redemption = NewChangeKey();
     ASSERT_TRUE(
-        store.TakeBack({EntryKind::Redemption, "8001", 20, "60", "40", At(3), NewChangeKey()})
+        store.RedeemPoints({EntryKind::Redemption, "8001", "60", "20", "毛巾", At(2), redemption})
             .ok());
-    ASSERT_TRUE(
-        store.AddPoints({EntryKind::Addition, "8002", "", "7", "7", {}, At(4), NewChangeKey()})
-            .ok());
-    ASSERT_TRUE(
-        store.TakeBack({EntryKind::Addition, "8002", 7, "", "7", At(5), NewChangeKey()}).ok());
+    ASSERT_TRUE(store.TakeBack({"8001", redemption, "40", At(3), NewChangeKey()}).ok());
+    const std::string addition = NewChangeKey();
+    ASSERT_TRUE(store.AddPoints({EntryKind::Addition, "8002", "", "7", {}, At(4), addition}).ok());
+    ASSERT_TRUE(store.TakeBack({"8002", addition, "7", At(5), NewChangeKey()}).ok());
     ASSERT_TRUE(store.LookUp("8003").ok());  // a look-up's placeholder, with no member
 }
 
@@ -165,7 +160,7 @@ TEST(FolderTransferTest, intoADatabaseWithMembers_isRefused_andChangesNothing) {
     const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
     EXPECT_EQ(imported.kind(), Failure::Refused);
     EXPECT_EQ(database.Value("SELECT string_agg(card, ',') FROM keppora_member"), "7001");
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "0");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "0");
 }
 
 }  // namespace

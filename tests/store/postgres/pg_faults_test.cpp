@@ -23,9 +23,8 @@ using testing::TestDatabase;
 
 const DateTime kNow{2026, 12, 13, 9, 30, 0};
 
-PointsEntry Addition(std::string seen, std::string total, std::string key = NewChangeKey()) {
-    return {EntryKind::Addition, "8001", std::move(seen), std::move(total), "1", {}, kNow,
-            std::move(key)};
+PointsEntry Addition(std::string seen, std::string key = NewChangeKey()) {
+    return {EntryKind::Addition, "8001", std::move(seen), "1", {}, kNow, std::move(key)};
 }
 
 std::unique_ptr<PgStore> StoreWithMember(const TestDatabase& database) {
@@ -57,8 +56,7 @@ int AddOneByOne(const std::string& conninfo, int additions) {
             continue;
         }
         const std::string seen = card->member.points;
-        const std::string total = std::to_string(ToInteger(seen).value + 1);
-        const Result<Saved> saved = store.AddPoints(Addition(seen, total));
+        const Result<Saved> saved = store.AddPoints(Addition(seen));
         if (saved.ok()) {
             ++added;
         } else if (saved.kind() != Failure::ChangedSince) {
@@ -87,13 +85,15 @@ TEST(PgFaultsTest, twoProcessesAddingToOneCard_loseNoUpdate) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    EXPECT_EQ(database.Value("SELECT points FROM keppora_member WHERE card = '8001'"),
+    EXPECT_EQ(database.Value("SELECT balance FROM keppora_member WHERE card = '8001'"),
               std::to_string(2 * kEach));
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), std::to_string(2 * kEach));
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_history WHERE piece LIKE '+1积分%'"),
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"),
               std::to_string(2 * kEach));
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_history WHERE piece = '未找到原始备注'"),
-              "1");
+    EXPECT_EQ(
+        database.Value("SELECT count(*) FROM keppora_entry WHERE in_history AND typed IS NULL "
+                       "AND kind = 'addition' AND points = 1"),
+        std::to_string(2 * kEach));
+    EXPECT_EQ(database.Value("SELECT placeholder FROM keppora_member WHERE card = '8001'"), "t");
 }
 
 // Replaces the connection's socket with one whose other end is closed: the answer that was on
@@ -109,10 +109,10 @@ void CutSocket(PGconn* connection) {
 TEST(PgFaultsTest, answerLostAfterTheCommit_isToldSaved_andNeverStoredTwice) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
-    const PointsEntry sale = Addition("0", "1");
+    const PointsEntry sale = Addition("0");
     store->connection().SetAfterSend([&, cut = false](PGconn* connection) mutable {
         if (!std::exchange(cut, true)) {  // the sale's own statement, not the question after
-            EXPECT_TRUE(Eventually(database, "SELECT count(*) FROM keppora_change WHERE key = $1",
+            EXPECT_TRUE(Eventually(database, "SELECT count(*) FROM keppora_entry WHERE key = $1",
                                    {sale.key}, "1"));
             CutSocket(connection);
         }
@@ -124,8 +124,8 @@ TEST(PgFaultsTest, answerLostAfterTheCommit_isToldSaved_andNeverStoredTwice) {
 
     const Result<Saved> again = store->AddPoints(sale);  // the cashier presses 加分 again
     ASSERT_TRUE(again.ok()) << again.reason();
-    EXPECT_EQ(database.Value("SELECT points FROM keppora_member"), "1");
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "1");
+    EXPECT_EQ(database.Value("SELECT balance FROM keppora_member"), "1");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "1");
 }
 
 struct PgConnCloser {
@@ -146,7 +146,7 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
     const auto holder = HoldCard(database);
-    const PointsEntry sale = Addition("0", "1");
+    const PointsEntry sale = Addition("0");
     store->connection().SetAfterSend([&, killed = false](PGconn* connection) mutable {
         if (std::exchange(killed, true)) {
             return;
@@ -165,7 +165,7 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
     const Result<Saved> again = store->AddPoints(sale);
     ASSERT_TRUE(again.ok()) << again.reason();
     EXPECT_EQ(again->total, "1");
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "1");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "1");
 }
 
 // The network drops while the sale waits on the server: the server has not noticed, and would
@@ -183,13 +183,13 @@ TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_
                                {std::to_string(PQbackendPID(connection))}, "Lock"));
         CutSocket(connection);
     });
-    const Result<Saved> cut = store->AddPoints(Addition("0", "1"));
+    const Result<Saved> cut = store->AddPoints(Addition("0"));
     store->connection().SetAfterSend(nullptr);
     EXPECT_EQ(cut.kind(), Failure::NotSaved) << cut.reason();
     PQclear(PQexec(holder.get(), "COMMIT"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "0");
-    EXPECT_EQ(database.Value("SELECT points FROM keppora_member"), "0");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "0");
+    EXPECT_EQ(database.Value("SELECT balance FROM keppora_member"), "0");
 }
 
 // A server of the test's own, since it is stopped while the store runs.
@@ -217,13 +217,13 @@ TEST(PgFaultsTest, serverStoppedAndStartedAgain_saysSoAndWorksAgainWithoutRestar
     ASSERT_TRUE(store.Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
 
     ASSERT_EQ(server.Script("pause"), 0);
-    const Result<Saved> away = store.AddPoints(Addition("0", "1"));
+    const Result<Saved> away = store.AddPoints(Addition("0"));
     EXPECT_EQ(away.kind(), Failure::Unavailable);
     EXPECT_TRUE(away.reason().starts_with("无法连接数据库：")) << away.reason();
     EXPECT_EQ(store.LookUp("8001").kind(), Failure::Unavailable);
 
     ASSERT_EQ(server.Script("resume"), 0);
-    const Result<Saved> back = store.AddPoints(Addition("0", "1"));
+    const Result<Saved> back = store.AddPoints(Addition("0"));
     ASSERT_TRUE(back.ok()) << back.reason();
     EXPECT_EQ(store.LookUp("8001")->member.points, "1");
 }

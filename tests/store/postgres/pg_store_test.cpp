@@ -23,15 +23,9 @@ const DateTime kToday{2026, 12, 13, 13, 28, 45};
 const std::chrono::year_month_day kReportDay{std::chrono::year(2026), std::chrono::month(12),
                                              std::chrono::day(13)};
 
-PointsEntry Addition(std::string card, std::string seen, std::string total, std::string points,
+PointsEntry Addition(std::string card, std::string seen, std::string points,
                      std::string key = NewChangeKey()) {
-    return {EntryKind::Addition,
-            std::move(card),
-            std::move(seen),
-            std::move(total),
-            std::move(points),
-            {},
-            kToday,
+    return {EntryKind::Addition, std::move(card), std::move(seen), std::move(points), {}, kToday,
             std::move(key)};
 }
 
@@ -70,6 +64,8 @@ std::string ExportedBytes(Store& store, ExportKind kind, const char* name) {
 }
 
 std::vector<Step> AShopsDay() {
+    const std::string sale = NewChangeKey();
+    const std::string redemption = NewChangeKey();
     return {
         [](Store& s) { return Looked(s, "8001"); },
         [](Store& s) {
@@ -78,24 +74,22 @@ std::vector<Step> AShopsDay() {
         [](Store& s) {
             return Said(s.Enrol({"8001", "李四", "", "", "", NewChangeKey()}));
         },
-        [](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "60", "50"))); },
-        [](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "60", "50"))); },  // stale
+        [=](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "50", sale))); },
+        [](Store& s) { return Said(s.AddPoints(Addition("8001", "10", "50"))); },  // stale
+        [=](Store& s) {
+            return Said(s.RedeemPoints(
+                {EntryKind::Redemption, "8001", "60", "20", "毛巾", kToday, redemption}));
+        },
+        [=](Store& s) {
+            return Said(s.TakeBack({"8001", redemption, "40", kToday, NewChangeKey()}));
+        },
+        [=](Store& s) {  // no longer the card's last
+            return Said(s.TakeBack({"8001", sale, "60", kToday, NewChangeKey()}));
+        },
+        [](Store& s) { return Said(s.AddPoints(Addition("bad/card", "", "5"))); },
         [](Store& s) {
             return Said(s.RedeemPoints(
-                {EntryKind::Redemption, "8001", "60", "40", "20", "毛巾", kToday, NewChangeKey()}));
-        },
-        [](Store& s) {
-            return Said(s.TakeBack(
-                {EntryKind::Redemption, "8001", 20, "60", "40", kToday, NewChangeKey()}));
-        },
-        [](Store& s) {
-            return Said(
-                s.TakeBack({EntryKind::Addition, "8001", 50, "10", "60", kToday, NewChangeKey()}));
-        },
-        [](Store& s) { return Said(s.AddPoints(Addition("bad/card", "", "5", "5"))); },
-        [](Store& s) {
-            return Said(s.RedeemPoints(
-                {EntryKind::Redemption, "8001", "10", "0", "10", "😀", kToday, NewChangeKey()}));
+                {EntryKind::Redemption, "8001", "60", "10", "😀", kToday, NewChangeKey()}));
         },
         [](Store& s) { return Looked(s, "8002"); },  // a new card gets the placeholder
         [](Store& s) { return Looked(s, "8002"); },
@@ -142,14 +136,14 @@ TEST(PgStoreTest, aChangeSentAgainWithItsKey_isStoredOnce) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = database.InitialisedStore();
     ASSERT_TRUE(store->Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
-    const PointsEntry sale = Addition("8001", "0", "50", "50");
+    const PointsEntry sale = Addition("8001", "0", "50");
     const Result<Saved> first = store->AddPoints(sale);
     const Result<Saved> again = store->AddPoints(sale);
     ASSERT_TRUE(first.ok()) << first.reason();
     ASSERT_TRUE(again.ok()) << again.reason();
     EXPECT_EQ(again->total, "50");
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_ledger"), "1");
-    EXPECT_EQ(database.Value("SELECT points FROM keppora_member"), "50");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "1");
+    EXPECT_EQ(database.Value("SELECT balance FROM keppora_member"), "50");
 }
 
 TEST(PgStoreTest, textShapedLikeSql_isStoredAsText) {
@@ -161,10 +155,9 @@ TEST(PgStoreTest, textShapedLikeSql_isStoredAsText) {
     const std::string card = "8'1";
     ASSERT_TRUE(store->Enrol({card, name, phone, "5", remark, NewChangeKey()}).ok());
     const std::string item = "'; DELETE FROM keppora_ledger; --";
-    ASSERT_TRUE(store
-                    ->RedeemPoints(
-                        {EntryKind::Redemption, card, "5", "0", "5", item, kToday, NewChangeKey()})
-                    .ok());
+    ASSERT_TRUE(
+        store->RedeemPoints({EntryKind::Redemption, card, "5", "5", item, kToday, NewChangeKey()})
+            .ok());
     ASSERT_FALSE(store->PasswordMatches("' OR true --").value());
 
     const Result<CardRecord> record = store->LookUp(card);
@@ -226,7 +219,7 @@ TEST(PgStoreTest, counterRole_runsTheOperations_andNothingMore) {
     EXPECT_TRUE(counter.PasswordMatches("店长").value());
     ASSERT_TRUE(counter.LookUp("8001").ok());
     ASSERT_TRUE(counter.Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
-    const Result<Saved> sale = counter.AddPoints(Addition("8001", "0", "50", "50"));
+    const Result<Saved> sale = counter.AddPoints(Addition("8001", "0", "50"));
     ASSERT_TRUE(sale.ok()) << sale.reason();
     EXPECT_TRUE(counter.ReadHistory("8001").ok());
     EXPECT_TRUE(counter.OpenMemberSearch().ok());
@@ -235,9 +228,9 @@ TEST(PgStoreTest, counterRole_runsTheOperations_andNothingMore) {
     EXPECT_EQ(report->outstandingPoints, 50);
 
     pg::Connection direct(database.conninfo() + " user=keppora_counter");
-    EXPECT_FALSE(direct.Query("UPDATE keppora_member SET points = '9999'").ok());
+    EXPECT_FALSE(direct.Query("UPDATE keppora_member SET balance = 9999").ok());
     EXPECT_FALSE(direct.Query("SELECT hash FROM keppora_password").ok());
-    EXPECT_FALSE(direct.Query("DELETE FROM keppora_ledger").ok());
+    EXPECT_FALSE(direct.Query("DELETE FROM keppora_entry").ok());
 }
 
 TEST(PgStoreTest, describe_namesHostAndDatabaseButNoPassword) {

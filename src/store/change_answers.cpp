@@ -1,0 +1,91 @@
+#include "store/change_answers.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace keppora {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, ChangeAnswer>, 15> kWords = {{
+    {"saved", ChangeAnswer::Saved},
+    {"done", ChangeAnswer::Done},
+    {"changed", ChangeAnswer::Changed},
+    {"taken", ChangeAnswer::Taken},
+    {"short", ChangeAnswer::Short},
+    {"out_of_range", ChangeAnswer::OutOfRange},
+    {"not_whole", ChangeAnswer::NotWhole},
+    {"bad_points", ChangeAnswer::BadPoints},
+    {"bad_card", ChangeAnswer::BadCard},
+    {"bad_text", ChangeAnswer::BadText},
+    {"no_entry", ChangeAnswer::NoEntry},
+    {"taken_back", ChangeAnswer::TakenBack},
+    {"not_last", ChangeAnswer::NotLast},
+    {"unknown_card", ChangeAnswer::UnknownCard},
+    {"no_total_seen", ChangeAnswer::NoTotalSeen},
+}};
+
+std::string_view NotWholePoints(ChangeOperation operation) {
+    switch (operation) {
+        case ChangeOperation::Redemption:
+            return kNotWholeCostMessage;
+        case ChangeOperation::Enrolment:
+            return kNotWholeOpeningMessage;
+        case ChangeOperation::Addition:
+        case ChangeOperation::TakeBack:
+            break;
+    }
+    return kNotWholePointsMessage;
+}
+
+Status Refused(std::string_view words) {
+    return Status::Fail(Failure::Refused, std::string(words));
+}
+
+}  // namespace
+
+std::optional<ChangeAnswer> AnswerNamed(std::string_view word) {
+    for (const auto& [name, answer] : kWords) {
+        if (name == word) {
+            return answer;
+        }
+    }
+    return std::nullopt;
+}
+
+Status RefusalFor(ChangeAnswer answer, ChangeOperation operation) {
+    switch (answer) {
+        case ChangeAnswer::Saved:
+        case ChangeAnswer::Done:
+            return Status::Ok();
+        case ChangeAnswer::Changed:
+            return Status::Fail(Failure::ChangedSince, std::string(kTotalChangedReason));
+        case ChangeAnswer::NotLast:
+            return Status::Fail(Failure::ChangedSince, "这一笔之后这张卡又有了新的记录");
+        case ChangeAnswer::Taken:
+            return Status::Fail(Failure::Taken, std::string(kTakenReason));
+        case ChangeAnswer::Short:
+            return Refused(kShortMessage);
+        case ChangeAnswer::OutOfRange:
+            return Refused(kOutOfRangeMessage);
+        case ChangeAnswer::NotWhole:
+            return Refused(kNotWholeTotalMessage);
+        case ChangeAnswer::BadPoints:
+            return Refused(NotWholePoints(operation));
+        case ChangeAnswer::BadCard:
+            return Refused("这个卡号不能使用");
+        case ChangeAnswer::BadText:
+            return Refused("有 GBK 编码里没有的字，无法保存");
+        case ChangeAnswer::NoEntry:
+            return Refused("找不到要撤销的这一笔。");
+        case ChangeAnswer::TakenBack:
+            return Refused("这一笔已经撤销过了。");
+        case ChangeAnswer::UnknownCard:
+            return Refused("没有这张卡：请先查询卡号，确认后再加积分。");
+        case ChangeAnswer::NoTotalSeen:
+            return Refused("不知道当前积分，不能兑换或撤销：请先查询这张卡。");
+    }
+    return Status::Fail("未知的回答");
+}
+
+}  // namespace keppora
