@@ -15,6 +15,7 @@
 #include "store/folder/member_file.h"
 #include "store/folder/member_list.h"
 #include "store/folder/store_paths.h"
+#include "store/password_length.h"
 #include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
@@ -68,6 +69,9 @@ void ReadMembers(const StorePaths& paths, FolderContent& content) {
     if (password && !password->empty()) {
         content.password = DecodeGbk(*password);
         layout = PasswordSectionBytes(*password);
+        if (PasswordTooLong(*content.password)) {
+            content.problems.push_back("vip.ini：" + std::string(kPasswordTooLongMessage));
+        }
     }
     for (const MemberEntry& entry : ListMembers(*file)) {
         const std::string card = DecodeGbk(entry.card);
