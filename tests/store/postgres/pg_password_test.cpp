@@ -105,8 +105,9 @@ class PasswordThrottleTest : public ::testing::Test {
     void SetUp() override {
         store_ = database_.InitialisedStore();
         database_.Value(
-            "UPDATE keppora_password_setting SET failure_pause = '2 seconds', hash_cost = 4 "
-            "RETURNING 1");
+            "UPDATE keppora_password_setting SET failure_pause = $1::interval, "
+            "hash_cost = 4 RETURNING 1",
+            {std::to_string(kPause.count()) + " seconds"});
         ASSERT_TRUE(store_->SetFirstPassword("店长").ok());
     }
 
