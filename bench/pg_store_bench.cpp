@@ -200,6 +200,29 @@ void PgReportBench(benchmark::State& state) {
     ReportRoundTrips(state, before);
 }
 
+// One connection checking the right password over and over at the bcrypt cost given (the
+// throttle counts only wrong ones): a guesser's best rate before the throttle stops it. The
+// owner's connection sets the cost and the password anew.
+void PgPasswordCheckBench(benchmark::State& state) {
+    const std::string costAndNoPassword =
+        "UPDATE keppora_password_setting SET hash_cost = " + std::to_string(state.range(0)) +
+        "; DELETE FROM keppora_password";
+    if (!pg::Connection(Conninfo()).RunScript(costAndNoPassword).ok() ||
+        !Shop().SetFirstPassword("店长8888").ok()) {
+        state.SkipWithError("password not set");
+        return;
+    }
+    for (auto _ : state) {
+        const Result<bool> matches = Shop().PasswordMatches("店长8888");
+        if (!matches.ok() || !*matches) {
+            state.SkipWithError("check failed");
+            return;
+        }
+    }
+    state.counters["checks_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Four counters, each a process of its own, adding to the same 20 cards at once; a sale refused
 // because another counter changed the card is looked up again and sold again, as a cashier
 // does. Lost: sales a counter was told were saved that are not in the totals.
@@ -273,6 +296,12 @@ BENCHMARK(keppora::bench::PgLookUpBench)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(keppora::bench::PgOpenMemberSearchBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(keppora::bench::PgFindMemberKeystrokeBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(keppora::bench::PgReportBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgPasswordCheckBench)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Arg(6)
+    ->Arg(11);
 BENCHMARK(keppora::bench::PgFourCountersBench)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

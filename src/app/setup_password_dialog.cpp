@@ -8,6 +8,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/windows.h"
 #include "platform/screen.h"
+#include "store/password_length.h"
 #include "ui_setup_password_dialog.h"
 
 namespace keppora::app {
@@ -30,6 +31,10 @@ void SetupPasswordDialog::SetPassword() {
     const std::string password = ui_->newPasswordBox->text().toStdString();
     if (password.empty()) {
         gui::MessageBox(kEmptyPasswordMessage, MessageKind::Error, kErrorTitle);
+        return;
+    }
+    if (PasswordTooLong(password)) {
+        gui::MessageBox(kPasswordTooLongMessage, MessageKind::Error, kErrorTitle);
         return;
     }
     if (ui_->repeatPasswordBox->text().toStdString() != password) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -104,6 +105,34 @@ class DatabaseWindowTest : public QObject {
         QVERIFY2(messages.calls()[0].text.starts_with("无法连接数据库："),
                  messages.calls()[0].text.c_str());
         QCOMPARE(messages.calls()[0].title, "错误");
+    }
+
+    // After five wrong passwords in a row, from this counter or any other, the sign-in says
+    // what happened and how long to wait, and the right password waits too.
+    void manyWrongPasswords_theSignInTellsHowLongToWait() {
+        PgStore store(conninfo_);
+        MessageRecorder messages;
+        bool signedIn = false;
+        PasswordDialog dialog(store, [&] { signedIn = true; });
+        dialog.show();
+        for (const QString& typed :
+             {QStringLiteral("猜1"), QStringLiteral("猜2"), QStringLiteral("猜3"),
+              QStringLiteral("猜4"), QStringLiteral("猜5"), QStringLiteral("pw")}) {
+            keppora::testing::Commit(*Find(dialog, role::kPasswordBox), typed);
+            QTest::mouseClick(Find<QPushButton>(dialog, role::kSignInButton), Qt::LeftButton);
+        }
+        QVERIFY(!signedIn);
+        QCOMPARE(messages.calls().size(), 6u);
+        QCOMPARE(messages.calls()[4].text, "密码错误");
+        const QString told = QString::fromStdString(messages.calls()[5].text);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^管理密码连续输错的次数太多（所有柜台一起算），"
+                                              "为了防止有人猜密码，暂时不能登录：请 [1-6]?[0-9] "
+                                              "秒后再试。$"))
+                .match(told)
+                .hasMatch(),
+            qPrintable(told));
+        QCOMPARE(messages.calls()[5].title, "错误");
     }
 
   private:

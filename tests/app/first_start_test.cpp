@@ -13,6 +13,7 @@
 #include "app/window_test_support.h"
 #include "counter/roles.h"
 #include "store/folder/folder_store.h"
+#include "store/password_length.h"
 
 using keppora::MakeStorePaths;
 using keppora::app::MainWindow;
@@ -100,6 +101,10 @@ class FirstStartTest : public QObject {
         QTest::newRow("GBK lacks a character") << "密😀"
                                                << "密😀"
                                                << "无法保存这个字符：😀";
+        // 87 bytes in UTF-8, of which the database's bcrypt would read 72.
+        const QString tooLong = QString(24, QChar(u'店')) + QStringLiteral("正确的结尾");
+        QTest::newRow("longer than 72 bytes")
+            << tooLong << tooLong << QString::fromUtf8(keppora::kPasswordTooLongMessage);
     }
 
     void refusals_areTold_andTheDialogStays() {

@@ -16,6 +16,7 @@
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_file.h"
 #include "store/folder/member_list.h"
+#include "store/password_length.h"
 #include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
@@ -140,6 +141,9 @@ void ReadMembers(const FolderReader& reader, Folder& folder, Problems& problems)
     if (password && !password->empty()) {
         folder.password = DecodeGbk(*password);
         layout = PasswordSectionBytes(*password);
+        if (PasswordTooLong(*folder.password)) {
+            problems.Add("vip.ini：" + std::string(kPasswordTooLongMessage));
+        }
     }
     folder.members = ListMembers(*folder.memberFile);
     for (const MemberEntry& entry : folder.members) {

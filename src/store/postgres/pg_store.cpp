@@ -14,6 +14,7 @@
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_search.h"
 #include "store/folder/report_reading.h"
+#include "store/password_length.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
 
@@ -293,17 +294,32 @@ Result<bool> PgStore::PasswordMatches(std::string_view typed) {
     if (typed.empty()) {
         return false;
     }
+    // The server counts wrong passwords from every counter, and stops checking for a while
+    // after too many in a row.
     const Result<pg::Rows> rows =
-        Query("SELECT keppora_password_matches($1)", {std::string(typed)});
+        Query("SELECT * FROM keppora_check_password($1)", {std::string(typed)});
     if (!rows.ok()) {
         return rows.status();
     }
-    return rows->Text(0, 0) == "t";
+    const std::string answer = rows->Text(0, 0);
+    if (answer == "wait") {
+        return Status::Fail(Failure::Unavailable,
+                            "管理密码连续输错的次数太多（所有柜台一起算），为了防止有人猜密码，"
+                            "暂时不能登录：请 " +
+                                rows->Text(0, 1) + " 秒后再试。");
+    }
+    if (answer == "busy") {
+        return Status::Fail(Failure::Unavailable, "另一个柜台正在验证管理密码，请稍后再试。");
+    }
+    return answer == "right";
 }
 
 Status PgStore::SetFirstPassword(std::string_view password) {
     if (password.empty()) {
         return Status::Fail(std::string(kEmptyPasswordMessage));
+    }
+    if (PasswordTooLong(password)) {
+        return Status::Fail(Failure::Refused, std::string(kPasswordTooLongMessage));
     }
     if (const GbkEncoding bytes = EncodeGbk(password); !bytes.ok()) {
         return CannotStore(bytes);

@@ -112,6 +112,7 @@ struct BadFolder {
 TEST(FolderTransferTest, aFolderThatCannotComeBackAsItIs_isRefusedWhole_listingEachProblem) {
     const std::string good = Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=5\r\n");
     const std::string line = Gbk("50  当前时间：2026年12月13日10时1分0秒");
+    const std::string longPassword = "店店店店店店店店店店店店店店店店店店店店店店店店正确的结尾";
     const BadFolder cases[] = {
         {"a balance that is no whole number",
          {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=12.5\r\n")}},
@@ -129,6 +130,9 @@ TEST(FolderTransferTest, aFolderThatCannotComeBackAsItIs_isRefusedWhole_listingE
          {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=5\r\n生日=1月1日\r\n")}},
          {"vip.ini"}},
         {"a change a crash interrupted", {{"vip.ini", good}, {".keppora.journal", "x"}}, {"中断"}},
+        {"a password longer than the database's hash reads",
+         {{"vip.ini", Gbk("[999999]\r\n密码=" + longPassword + "\r\n") + good}},
+         {"vip.ini：管理密码太长"}},
         {"two problems at once",
          {{"vip.ini", Gbk("[8001]\r\n姓名=张三\r\n手机=\r\n积分=abc\r\n")},
           {"9009.txt", Gbk("x\r\n")}},

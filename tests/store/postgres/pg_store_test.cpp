@@ -206,12 +206,7 @@ TEST(PgStoreTest, schema_missingOrNewer_isRefusedWithAMessage_andMadeOnlyOnce) {
 // The counters' role runs every operation, and may neither change a table directly nor read the
 // password's hash.
 TEST(PgStoreTest, counterRole_runsTheOperations_andNothingMore) {
-    pg::Connection server(testing::TestServer());
-    ASSERT_TRUE(server
-                    .RunScript("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
-                               "'keppora_counter') THEN CREATE ROLE keppora_counter LOGIN; END IF; "
-                               "END $$")
-                    .ok());
+    testing::MakeCounterRole();
     TestDatabase database;
     database.InitialisedStore();
     PgStore counter(database.conninfo() + " user=keppora_counter");

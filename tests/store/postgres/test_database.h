@@ -20,6 +20,20 @@ inline std::string TestServer() {
     return server ? server : "";
 }
 
+// The counters' role on the test server, made once for every test that needs it; a schema
+// grants it its rights only when it exists. Two test processes making it at once: the second
+// finds it made.
+inline void MakeCounterRole() {
+    const std::string script =
+        "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'keppora_counter') "
+        "THEN CREATE ROLE keppora_counter LOGIN; END IF; END $$";
+    pg::Connection server(TestServer());
+    if (!server.RunScript(script).ok()) {
+        const Status again = server.RunScript(script);
+        EXPECT_TRUE(again.ok()) << again.reason();
+    }
+}
+
 class TestDatabase {
   public:
     TestDatabase() : server_(TestServer()) {
