@@ -51,8 +51,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                           QStringLiteral("folder"));
     const QCommandLineOption exportFolder(QStringLiteral("export-folder"), QString(),
                                           QStringLiteral("folder"));
+    const QCommandLineOption check(QStringLiteral("check"));
+    const QCommandLineOption addCounter(QStringLiteral("add-counter"), QString(),
+                                        QStringLiteral("role"));
+    const QCommandLineOption shop(QStringLiteral("shop"), QString(), QStringLiteral("name"));
     parser.addOptions({dataDir, help, version, report, exportMembers, exportLedger, force, database,
-                       init, importFolder, exportFolder});
+                       init, importFolder, exportFolder, check, addCounter, shop});
 
     CommandLine command;
     const auto refuse = [&command](const QString& why) {
@@ -134,6 +138,41 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (command.importFolder && command.exportFolder) {
         return refuse(QStringLiteral("--import-folder 和 --export-folder 一次只能用一个"));
     }
+    const auto databaseOnly = [&](const QString& name) {
+        return refuse(QStringLiteral("选项 --%1 只和 --database 一起用").arg(name));
+    };
+    if (parser.isSet(check)) {
+        if (!command.database) {
+            return databaseOnly(QStringLiteral("check"));
+        }
+        if (command.action == CommandLine::Action::Run) {
+            command.action = CommandLine::Action::CheckBooks;
+        }
+    }
+    if (parser.isSet(shop)) {
+        if (parser.value(shop).isEmpty()) {
+            return refuse(QStringLiteral("选项 --shop 后面要写门店的名字"));
+        }
+        if (!command.database) {
+            return databaseOnly(QStringLiteral("shop"));
+        }
+        command.shop = parser.value(shop).toStdString();
+    }
+    if (parser.isSet(addCounter)) {
+        if (parser.value(addCounter).isEmpty()) {
+            return refuse(QStringLiteral("选项 --add-counter 后面要写收银台登录数据库用的角色"));
+        }
+        if (!command.database) {
+            return databaseOnly(QStringLiteral("add-counter"));
+        }
+        if (!command.shop) {
+            return refuse(QStringLiteral("选项 --add-counter 要和 --shop <门店> 一起用"));
+        }
+        command.addCounter = parser.value(addCounter).toStdString();
+        if (command.action == CommandLine::Action::Run) {
+            command.action = CommandLine::Action::AddCounter;
+        }
+    }
     const std::pair<const QCommandLineOption*, std::optional<std::string>*> exports[] = {
         {&exportMembers, &command.exportMembers}, {&exportLedger, &command.exportLedger}};
     for (const auto& [option, file] : exports) {
@@ -154,6 +193,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (command.action == CommandLine::Action::Run && (command.report || exporting)) {
         command.action = CommandLine::Action::ReadOnly;
+    }
+    if (command.shop && !command.addCounter && !command.report) {
+        return refuse(QStringLiteral("选项 --shop 只和 --report 或 --add-counter 一起用"));
     }
     return command;
 }
@@ -199,6 +241,12 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
                "  --export-folder <文件夹>\n"
                "                       把数据库里的会员、备注和账目写成数据文件夹的文件（和\n"
                "                       --database 一起用）；管理密码不导出，第一次打开时重新设置\n"
+               "  --check              核对账目：列出积分不等于它的记录之和的卡，有这样的卡时\n"
+               "                       退出码是 1（和 --database 一起用）\n"
+               "  --add-counter <角色> --shop <门店>\n"
+               "                       登记收银台（它登录数据库用的角色）属于哪个门店（和\n"
+               "                       --database 一起用，由数据库的所有者运行）\n"
+               "  --shop <门店>        和 --report 一起用：只统计这个门店\n"
                "  -h, --help           显示这段说明\n"
                "  -v, --version        显示版本号\n"
                "\n"

@@ -12,13 +12,27 @@ namespace keppora::app {
 struct CommandLine {
     // ReadOnly: --report and the exports, which only read the data folder and open no window.
     // InitDatabase: --init, which makes the tables in an empty database. MoveFolder:
-    // --import-folder or --export-folder, between a data folder and the database.
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse, ReadOnly, InitDatabase, MoveFolder };
+    // --import-folder or --export-folder, between a data folder and the database. CheckBooks:
+    // --check, whether every balance is the sum of its entries. AddCounter: --add-counter with
+    // --shop, naming the shop a counter sells for.
+    enum class Action {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Refuse,
+        ReadOnly,
+        InitDatabase,
+        MoveFolder,
+        CheckBooks,
+        AddCounter
+    };
     Action action = Action::Run;
     std::optional<std::string> dataDir;        // --data-dir
     std::optional<std::string> database;       // --database: a libpq connection string or URI
     std::optional<std::string> importFolder;   // --import-folder
     std::optional<std::string> exportFolder;   // --export-folder
+    std::optional<std::string> addCounter;     // --add-counter: a counter's login role
+    std::optional<std::string> shop;           // --shop: with --add-counter, or --report
     QString refusal;                           // why, for Refuse
     bool report = false;                       // --report
     std::optional<std::string> exportMembers;  // --export-members

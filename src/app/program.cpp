@@ -8,6 +8,7 @@
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/counter_operations.h"
+#include "app/database_commands.h"
 #include "app/database_setting.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
@@ -20,8 +21,6 @@
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
 #include "store/folder/folder_store.h"
-#include "store/postgres/folder_export.h"
-#include "store/postgres/folder_import.h"
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_store.h"
 
@@ -56,50 +55,6 @@ int CannotStart(const std::string& reason) {
     Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
     gui::MessageBox(reason, MessageKind::Warning, "提示");
     return kCannotStart;
-}
-
-int InitDatabase(const std::string& conninfo) {
-    PgStore store(conninfo);
-    if (Status made = store.CreateSchema(); !made.ok()) {
-        Print(stderr, gui::ToQString("keppora：" + made.reason() + "\n"));
-        return kCannotStart;
-    }
-    Print(stdout, gui::ToQString("已在" + store.Describe() + " 里建立 Keppora 的表。\n"));
-    return 0;
-}
-
-int MoveFolder(const CommandLine& command, const std::string& conninfo) {
-    PgStore store(conninfo);
-    if (Status ready = store.Recover(); !ready.ok()) {
-        Print(stderr, gui::ToQString("keppora：" + ready.reason() + "\n"));
-        return kCannotStart;
-    }
-    if (command.importFolder) {
-        const Result<pg::Imported> imported =
-            pg::ImportFolder(store.connection(), *command.importFolder);
-        if (!imported.ok()) {
-            Print(stderr, gui::ToQString("keppora：" + imported.reason() + "\n"));
-            return kCannotStart;
-        }
-        Print(stdout, gui::ToQString(
-                          "已导入到" + store.Describe() + "：" + std::to_string(imported->members) +
-                          " 位会员，" + std::to_string(imported->histories) + " 个备注文件，" +
-                          std::to_string(imported->ledgerLines) + " 行账目" +
-                          (imported->password ? "，管理密码（只存散列值）" : "") + "。\n"));
-        return 0;
-    }
-    const Result<pg::ExportedFolder> exported =
-        pg::ExportFolder(store.connection(), *command.exportFolder);
-    if (!exported.ok()) {
-        Print(stderr, gui::ToQString("keppora：" + exported.reason() + "\n"));
-        return kCannotStart;
-    }
-    Print(stdout, gui::ToQString("已导出到 " + *command.exportFolder + "：" +
-                                 std::to_string(exported->members) + " 位会员，" +
-                                 std::to_string(exported->histories) + " 个备注文件，" +
-                                 std::to_string(exported->ledgerLines) +
-                                 " 行账目。管理密码没有导出，第一次打开这个文件夹时重新设置。\n"));
-    return 0;
 }
 
 // A counter on a database: several may run at once, so no folder is locked.
@@ -155,9 +110,10 @@ int RunProgram(int argc, char* argv[]) {
                 QStringLiteral("keppora：%1\n用 keppora --help 查看用法。\n").arg(command.refusal));
             return kWrongCommandLine;
         case CommandLine::Action::InitDatabase:
-            return InitDatabase(*database);
         case CommandLine::Action::MoveFolder:
-            return MoveFolder(command, *database);
+        case CommandLine::Action::CheckBooks:
+        case CommandLine::Action::AddCounter:
+            return RunDatabaseCommand(command, *database);
         case CommandLine::Action::Run:
         case CommandLine::Action::ReadOnly:
             break;

@@ -155,6 +155,16 @@ class CommandLineTest : public QObject {
         QTest::newRow("export without a folder")
             << QStringList{QStringLiteral("--database=shop"), QStringLiteral("--export-folder=")}
             << "--export-folder";
+        QTest::newRow("check without a database")
+            << QStringList{QStringLiteral("--check")} << "--check";
+        QTest::newRow("a counter without its shop")
+            << QStringList{QStringLiteral("--database=shop"), QStringLiteral("--add-counter=c1")}
+            << "--shop";
+        QTest::newRow("a shop without a report or a counter")
+            << QStringList{QStringLiteral("--database=shop"), QStringLiteral("--shop=总店")}
+            << "--shop";
+        QTest::newRow("a shop's report from a folder")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("--shop=总店")} << "--shop";
     }
 
     void wrongCommandLine_isToldOnStderr_exits2_andStartsNothing() {

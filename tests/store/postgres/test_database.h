@@ -34,6 +34,19 @@ inline void MakeCounterRole() {
     }
 }
 
+// A counter's own login role on the test server, a member of keppora_counter (made first).
+inline void MakeCounterLogin(const std::string& role) {
+    MakeCounterRole();
+    const std::string script = "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '" +
+                               role + "') THEN CREATE ROLE " + role +
+                               " LOGIN IN ROLE keppora_counter; END IF; END $$";
+    pg::Connection server(TestServer());
+    if (!server.RunScript(script).ok()) {  // another test process made it meanwhile
+        const Status again = server.RunScript(script);
+        EXPECT_TRUE(again.ok()) << again.reason();
+    }
+}
+
 class TestDatabase {
   public:
     TestDatabase() : server_(TestServer()) {

@@ -1,0 +1,112 @@
+#include "app/database_commands.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "store/postgres/chain_admin.h"
+#include "store/postgres/folder_export.h"
+#include "store/postgres/folder_import.h"
+#include "store/postgres/pg_store.h"
+
+namespace keppora::app {
+namespace {
+
+constexpr int kFailed = 1;
+
+// Our text is UTF-8 throughout, as a terminal on Debian expects it.
+void Write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int Fail(const std::string& reason) {
+    Write(stderr, "keppora：" + reason + "\n");
+    return kFailed;
+}
+
+int InitDatabase(PgStore& store) {
+    if (Status made = store.CreateSchema(); !made.ok()) {
+        return Fail(made.reason());
+    }
+    Write(stdout, "已在" + store.Describe() + " 里建立 Keppora 的表。\n");
+    return 0;
+}
+
+int ImportFolder(PgStore& store, const std::string& folder) {
+    const Result<pg::Imported> imported = pg::ImportFolder(store.connection(), folder);
+    if (!imported.ok()) {
+        return Fail(imported.reason());
+    }
+    Write(stdout, "已导入到" + store.Describe() + "：" + std::to_string(imported->members) +
+                      " 位会员，" + std::to_string(imported->histories) + " 个备注文件，" +
+                      std::to_string(imported->ledgerLines) + " 行账目" +
+                      (imported->password ? "，管理密码（只存散列值）" : "") + "。\n");
+    return 0;
+}
+
+int ExportFolder(PgStore& store, const std::string& folder) {
+    const Result<pg::ExportedFolder> exported = pg::ExportFolder(store.connection(), folder);
+    if (!exported.ok()) {
+        return Fail(exported.reason());
+    }
+    Write(stdout, "已导出到 " + folder + "：" + std::to_string(exported->members) + " 位会员，" +
+                      std::to_string(exported->histories) + " 个备注文件，" +
+                      std::to_string(exported->ledgerLines) +
+                      " 行账目。管理密码没有导出，第一次打开这个文件夹时重新设置。\n");
+    return 0;
+}
+
+int CheckBooks(PgStore& store) {
+    const Result<pg::BooksCheck> check = pg::CheckBooks(store.connection());
+    if (!check.ok()) {
+        return Fail(check.reason());
+    }
+    const std::string counted =
+        std::to_string(check->cards) + " 张卡，" + std::to_string(check->entries) + " 条记录";
+    if (check->unbalanced.empty()) {
+        Write(stdout, "账目相符：每张卡的积分都等于它的记录之和（" + counted + "）。\n");
+        return 0;
+    }
+    std::string told = "账目不符：这些卡的积分不等于它们的记录之和（" + counted + "）：\n";
+    for (const pg::UnbalancedCard& card : check->unbalanced) {
+        told += "  卡 " + card.card + "：积分 " + std::to_string(card.balance) + "，记录之和 " +
+                std::to_string(card.entries) + "\n";
+    }
+    Write(stdout, told);
+    return kFailed;
+}
+
+int AddCounter(PgStore& store, const std::string& role, const std::string& shop) {
+    if (Status added = pg::AddCounter(store.connection(), role, shop); !added.ok()) {
+        return Fail(added.reason());
+    }
+    Write(stdout, "收银台 " + role + " 属于门店 " + shop + "：它以后的每一笔都记在这个门店。\n");
+    return 0;
+}
+
+}  // namespace
+
+int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) {
+    PgStore store(conninfo);
+    if (command.action == CommandLine::Action::InitDatabase) {
+        return InitDatabase(store);
+    }
+    // The tables are checked, and upgraded when older, first.
+    if (Status ready = store.Recover(); !ready.ok()) {
+        return Fail(ready.reason());
+    }
+    switch (command.action) {
+        case CommandLine::Action::MoveFolder:
+            return command.importFolder ? ImportFolder(store, *command.importFolder)
+                                        : ExportFolder(store, *command.exportFolder);
+        case CommandLine::Action::CheckBooks:
+            return CheckBooks(store);
+        case CommandLine::Action::AddCounter:
+            return AddCounter(store, *command.addCounter, *command.shop);
+        default:
+            break;
+    }
+    return Fail("内部错误：不是数据库的命令");
+}
+
+}  // namespace keppora::app

@@ -1,0 +1,62 @@
+#include "store/postgres/chain_admin.h"
+
+#include "platform/numbers.h"
+
+namespace keppora::pg {
+namespace {
+
+std::int64_t Count(const std::string& text) {
+    return text.empty() ? 0 : std::stoll(text);
+}
+
+}  // namespace
+
+Result<BooksCheck> CheckBooks(Connection& connection) {
+    if (Status begun = connection.Begin(); !begun.ok()) {
+        return begun;
+    }
+    // One snapshot: the counts and the cards agree with each other.
+    BooksCheck check;
+    Result<Rows> rows =
+        connection.QueryInTransaction("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    if (rows.ok()) {
+        rows = connection.QueryInTransaction("SELECT * FROM keppora_check_books()");
+    }
+    if (rows.ok()) {
+        for (int row = 0; row < rows->count(); ++row) {
+            check.unbalanced.push_back(
+                {rows->Text(row, 0), Count(rows->Text(row, 1)), Count(rows->Text(row, 2))});
+        }
+        rows = connection.QueryInTransaction(
+            "SELECT (SELECT count(*) FROM keppora_member), (SELECT count(*) FROM keppora_entry)");
+    }
+    connection.Rollback();  // read only
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    check.cards = Count(rows->Text(0, 0));
+    check.entries = Count(rows->Text(0, 1));
+    return check;
+}
+
+Status AddCounter(Connection& connection, const std::string& role, const std::string& shop) {
+    const Result<Rows> added = connection.Query("SELECT keppora_add_counter($1, $2)", {role, shop});
+    if (!added.ok()) {
+        return added.status();
+    }
+    const std::string said = added->Text(0, 0);
+    if (said == "no_role") {
+        return Status::Fail(Failure::Refused, "数据库里没有这个角色：" + role);
+    }
+    if (said == "not_counter") {
+        return Status::Fail(
+            Failure::Refused,
+            "角色 " + role + " 不是 keppora_counter 的成员：请先 GRANT keppora_counter TO " + role);
+    }
+    if (said != "saved") {
+        return Status::Fail(Failure::Refused, "门店的名字不能用：" + shop);
+    }
+    return Status::Ok();
+}
+
+}  // namespace keppora::pg
