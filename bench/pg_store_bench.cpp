@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/change_key.h"
 #include "platform/memory.h"
 #include "platform/numbers.h"
+#include "store/postgres/chain_admin.h"
 #include "store/postgres/pg_store.h"
 
 namespace keppora::bench {
@@ -223,11 +225,24 @@ void PgPasswordCheckBench(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Four counters, each a process of its own, adding to the same 20 cards at once; a sale refused
-// because another counter changed the card is looked up again and sold again, as a cashier
-// does. Lost: sales a counter was told were saved that are not in the totals.
-void PgFourCountersBench(benchmark::State& state) {
-    constexpr int kCounters = 4;
+// The owner's books check: every card's balance against the sum of its entries, 100 000 cards
+// and 1 100 000 entries.
+void PgBooksCheckBench(benchmark::State& state) {
+    for (auto _ : state) {
+        const Result<pg::BooksCheck> check = pg::CheckBooks(Shop().connection());
+        if (!check.ok() || !check->unbalanced.empty()) {
+            state.SkipWithError(check.ok() ? "the books do not balance" : check.reason().c_str());
+            return;
+        }
+    }
+}
+
+// Counters, each a process of its own (state.range(0) of them), adding to the same 20 cards at
+// once; a sale refused because another counter changed the card is looked up again and sold
+// again, as a cashier does. Lost: sales a counter was told were saved that are not in the
+// totals; doubled: points in the totals that no counter was told of.
+void PgCountersBench(benchmark::State& state) {
+    const int counters = static_cast<int>(state.range(0));
     constexpr int kSalesEach = 250;
     constexpr int kCards = 20;
     pg::Connection check(Conninfo());
@@ -240,8 +255,8 @@ void PgFourCountersBench(benchmark::State& state) {
     for (auto _ : state) {
         const long long before = sum();
         const auto start = std::chrono::steady_clock::now();
-        std::vector<pid_t> counters;
-        for (int c = 0; c < kCounters; ++c) {
+        std::vector<pid_t> children;
+        for (int c = 0; c < counters; ++c) {
             const pid_t child = fork();
             if (child == 0) {
                 PgStore store(Conninfo());
@@ -269,10 +284,10 @@ void PgFourCountersBench(benchmark::State& state) {
                 }
                 _exit(0);
             }
-            counters.push_back(child);
+            children.push_back(child);
         }
         bool allDone = true;
-        for (pid_t child : counters) {
+        for (pid_t child : children) {
             int status = 0;
             waitpid(child, &status, 0);
             allDone = allDone && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -283,8 +298,11 @@ void PgFourCountersBench(benchmark::State& state) {
             state.SkipWithError("a counter failed");
             return;
         }
-        state.counters["sales_per_s"] = kCounters * kSalesEach / seconds;
-        state.counters["lost"] = static_cast<double>(kCounters * kSalesEach - (sum() - before));
+        const long long stored = sum() - before;
+        const long long told = counters * kSalesEach;
+        state.counters["sales_per_s"] = static_cast<double>(told) / seconds;
+        state.counters["lost"] = static_cast<double>(std::max(0LL, told - stored));
+        state.counters["doubled"] = static_cast<double>(std::max(0LL, stored - told));
     }
 }
 
@@ -302,7 +320,10 @@ BENCHMARK(keppora::bench::PgPasswordCheckBench)
     ->MinTime(2.0)
     ->Arg(6)
     ->Arg(11);
-BENCHMARK(keppora::bench::PgFourCountersBench)
+BENCHMARK(keppora::bench::PgBooksCheckBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgCountersBench)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

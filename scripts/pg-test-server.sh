@@ -2,7 +2,9 @@
 # A throwaway PostgreSQL server for the tests: `start DIR` makes a cluster in DIR that listens
 # only on a Unix socket in DIR (no TCP) and prints its connection string; `stop DIR` stops it
 # and removes DIR; `pause DIR` and `resume DIR` stop and start it again, keeping its data.
-# Run as root (as CI does), the server runs as the unprivileged user postgres.
+# Run as root (as CI does), the server runs as the unprivileged user postgres. The tests' server
+# does not flush to disk (fsync=off); KEPPORA_PG_FSYNC=on makes one that does, as a shop's does,
+# for measuring speed.
 set -euo pipefail
 
 action=${1:?usage: pg-test-server.sh start|stop|pause|resume DIR}
@@ -25,7 +27,7 @@ case "$action" in
         as_server_user "$bin/initdb" --pgdata="$dir/data" --username=postgres --auth=trust \
             --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
         as_server_user "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
-            --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" \
+            --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=${KEPPORA_PG_FSYNC:-off}" \
             start >/dev/null
         echo "host=$dir user=postgres dbname=postgres"
         ;;
@@ -41,7 +43,7 @@ case "$action" in
         ;;
     resume)
         as_server_user "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait \
-            --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off" \
+            --options="-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=${KEPPORA_PG_FSYNC:-off}" \
             start >/dev/null
         ;;
     *)

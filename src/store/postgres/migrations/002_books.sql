@@ -12,6 +12,9 @@
 CREATE FUNCTION keppora_gbk_holds(t text) RETURNS boolean
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
+    IF t !~ '[^\x01-\x7f]' THEN
+        RETURN true;  -- ASCII, as card numbers and points are: no need to try
+    END IF;
     PERFORM convert_to(t, 'GBK');
     RETURN true;
 EXCEPTION WHEN untranslatable_character OR character_not_in_repertoire THEN
@@ -22,10 +25,13 @@ $$;
 -- A card number names a history file and a member-file section: nothing that could name a
 -- path (/, \, ..), a leading or trailing blank or dot, a device name, a file the program keeps in
 -- its data folder (as itself or with .txt), a control character, more than 64 GBK bytes. GBK
--- itself is checked apart (keppora_gbk_holds), since a CHECK may not catch its error.
+-- itself is checked apart (keppora_gbk_holds), since a CHECK may not catch its error. Digits
+-- alone, a shop's usual card, are told at once. These few rules take no SET clause, so the
+-- planner writes them into the CHECKs and queries that use them.
 CREATE FUNCTION keppora_card_shape(card text) RETURNS boolean
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $$
-    SELECT card <> ''
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN card ~ '^[0-9]{1,64}$' THEN true
+    ELSE card <> ''
        AND card !~ '[/\\:*?"<>|\[\]\x01-\x1f\x7f]'
        AND card !~ '^[ .　]' AND card !~ '[ .　]$'
        AND upper(split_part(card, '.', 1)) NOT IN (
@@ -35,35 +41,37 @@ LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $$
                                '.vip.ini.lock', '.keppora.journal')
        AND lower(card || '.txt') NOT IN ('vip.ini', '账目明细.txt', '备份', '.keppora.lock',
                                          '.vip.ini.lock', '.keppora.journal')
+    END
 $$;
 
+-- STABLE, as the GBK conversion it uses is.
 CREATE FUNCTION keppora_card_usable(card text) RETURNS boolean
-LANGUAGE sql IMMUTABLE STRICT SET search_path = public, pg_catalog, pg_temp AS $$
-    SELECT keppora_card_shape(card) AND keppora_gbk_holds(card)
-       AND octet_length(convert_to(card, 'GBK')) <= 64
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN card ~ '^[0-9]{1,64}$' THEN true
+    ELSE keppora_card_shape(card) AND keppora_gbk_holds(card)
+         AND octet_length(convert_to(card, 'GBK')) <= 64 END
 $$;
 
 -- Points as typed, read as the program reads them: blanks around, a sign, digits, a 32-bit
 -- whole number; NULL for anything else.
 CREATE FUNCTION keppora_whole(typed text) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $$
-    SELECT CASE WHEN m IS NULL OR length(ltrim(m[2], '0')) > 10 THEN NULL
-                WHEN (m[1] || m[2])::bigint BETWEEN -2147483648 AND 2147483647
-                THEN (m[1] || m[2])::bigint::integer END
-    FROM regexp_match(typed, '^[ \t]*([+-]?)([0-9]+)[ \t]*$') AS m
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN typed ~ '^[ \t]*[+-]?0*[0-9]{1,10}[ \t]*$' THEN
+               CASE WHEN btrim(typed, E' \t')::bigint BETWEEN -2147483648 AND 2147483647
+                    THEN btrim(typed, E' \t')::bigint::integer END END
 $$;
 
 -- The total as a card shows it: its balance, or the text it reads as when that is not the
 -- balance in plain digits.
 CREATE FUNCTION keppora_total(balance integer, shown text) RETURNS text
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
     SELECT coalesce(shown, balance::text)
 $$;
 
 -- The points as typed when they read otherwise than the plain number ("050", " 50", "+50"), so
 -- that the lines made from the entry copy them as typed; NULL when they are the plain number.
 CREATE FUNCTION keppora_typed(typed text, points integer) RETURNS text
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN typed = points::text THEN NULL ELSE typed END
 $$;
 
@@ -285,15 +293,19 @@ DECLARE
     unknown boolean := false;
     balance_now bigint;
 BEGIN
-    total := keppora_stored_change(change_key);
-    IF total IS NOT NULL THEN
+    -- A change sent again answers as stored.
+    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
+    IF NOT FOUND THEN
+        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
+    END IF;
+    IF FOUND THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
         answer := 'bad_card'; RETURN NEXT; RETURN;
     END IF;
-    IF NOT keppora_gbk_holds(points_typed) OR NOT keppora_gbk_holds(coalesce(item_typed, ''))
-    THEN
+    IF (points_typed ~ '[^\x01-\x7f]' AND NOT keppora_gbk_holds(points_typed))
+       OR (item_typed ~ '[^\x01-\x7f]' AND NOT keppora_gbk_holds(item_typed)) THEN
         answer := 'bad_text'; RETURN NEXT; RETURN;
     END IF;
     IF points IS NULL OR (redeeming AND points < 0) OR redeeming IS NULL OR stamped IS NULL THEN
@@ -302,8 +314,8 @@ BEGIN
     IF total_seen IS NULL AND redeeming THEN
         answer := 'no_total_seen'; RETURN NEXT; RETURN;
     END IF;
-    held := keppora_lock_card(card_number, false);
-    IF held.card IS NULL THEN
+    SELECT * INTO held FROM keppora_member m WHERE m.card = card_number FOR UPDATE;
+    IF NOT FOUND THEN
         IF total_seen IS NULL THEN
             answer := 'unknown_card'; RETURN NEXT; RETURN;
         END IF;
@@ -332,10 +344,21 @@ BEGIN
             answer := 'changed'; RETURN NEXT; RETURN;
         END IF;
     END IF;
-    total := keppora_store_entry(
-        change_key, held, CASE WHEN redeeming THEN 'redemption' ELSE 'addition' END::keppora_entry_kind,
-        (balance_now - held.balance)::integer, keppora_typed(points_typed, points),
-        CASE WHEN redeeming THEN item_typed END, NULL, stamped, NOT redeeming);
+    -- The entry and the card's new balance together, as keppora_store_entry stores them (written
+    -- out here: a sale is the counter's busiest call).
+    total := balance_now::text;
+    INSERT INTO keppora_entry (key, kind, card, points, typed, item, made, in_history, in_ledger,
+                               ledger_points, total_after, shop)
+    VALUES (change_key, CASE WHEN redeeming THEN 'redemption' ELSE 'addition' END::keppora_entry_kind,
+            card_number, (balance_now - held.balance)::integer,
+            keppora_typed(points_typed, points), CASE WHEN redeeming THEN item_typed END, stamped,
+            held.has_history, NOT redeeming, CASE WHEN NOT redeeming THEN points END, total,
+            keppora_shop_of(session_user));
+    UPDATE keppora_member m
+    SET balance = balance_now, shown = NULL,
+        listed = coalesce(m.listed, nextval('keppora_member_order')),
+        shop = CASE WHEN m.listed IS NULL THEN keppora_shop_of(session_user) ELSE m.shop END
+    WHERE m.card = card_number;
     answer := 'saved'; RETURN NEXT;
 END
 $$;
@@ -350,8 +373,12 @@ DECLARE
     taken keppora_entry;
     balance_now bigint;
 BEGIN
-    total := keppora_stored_change(change_key);
-    IF total IS NOT NULL THEN
+    -- A change sent again answers as stored.
+    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
+    IF NOT FOUND THEN
+        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
+    END IF;
+    IF FOUND THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
@@ -405,8 +432,12 @@ DECLARE
     fresh boolean;
     shop_here text := keppora_shop_of(session_user);
 BEGIN
-    total := keppora_stored_change(change_key);
-    IF total IS NOT NULL THEN
+    -- A change sent again answers as stored.
+    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
+    IF NOT FOUND THEN
+        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
+    END IF;
+    IF FOUND THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
