@@ -88,12 +88,13 @@ LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
 $$;
 
 -- Every card the server knows: a member, a card a look-up gave the placeholder history, or one
--- brought in with points. The members are those with a name or a total, listed in the order
+-- brought in with points. Card numbers compare byte by byte (COLLATE "C"), whatever the
+-- database's language: as a data folder's file names do, and fast. The members are those with a name or a total, listed in the order
 -- they became members (as a member file lists its sections).
 CREATE SEQUENCE keppora_member_order;
 ALTER TABLE keppora_member RENAME TO keppora_member_texts;
 CREATE TABLE keppora_member (
-    card text PRIMARY KEY
+    card text COLLATE "C" PRIMARY KEY
         CHECK (keppora_card_shape(card) AND octet_length(convert_to(card, 'GBK')) <= 64),
     listed bigint UNIQUE,
     name text NOT NULL DEFAULT '' CHECK (convert_to(name, 'GBK') IS NOT NULL),
@@ -115,7 +116,7 @@ CREATE TABLE keppora_entry (
     position bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     key uuid NOT NULL UNIQUE DEFAULT gen_random_uuid(),  -- the counter's, for its changes
     kind keppora_entry_kind NOT NULL,
-    card text REFERENCES keppora_member (card),  -- NULL only for an imported ledger line
+    card text COLLATE "C" REFERENCES keppora_member (card),  -- NULL only for an imported line
     points integer NOT NULL,                     -- what it adds to the card's balance
     typed text,    -- the points as typed, when not the plain number (see keppora_typed)
     item text,     -- a redemption's item, as typed
@@ -191,7 +192,7 @@ INSERT INTO keppora_member (card, shown, has_history, placeholder)
 SELECT h.card, '', true, h.text = '未找到原始备注'
 FROM (SELECT card, string_agg(piece, '' ORDER BY position) AS text
       FROM keppora_history GROUP BY card) h
-WHERE NOT EXISTS (SELECT FROM keppora_member m WHERE m.card = h.card);
+WHERE NOT EXISTS (SELECT FROM keppora_member m WHERE m.card = h.card COLLATE "C");
 
 -- A history that is the placeholder alone stays the placeholder, so enrolling the card starts
 -- it afresh; an empty history holds no entry.
@@ -202,7 +203,7 @@ SELECT gen_random_uuid(), 'imported', m.card, m.balance, h.text IS NOT NULL, fal
 FROM keppora_member m
 LEFT JOIN (SELECT card, string_agg(piece, '' ORDER BY position) AS text
            FROM keppora_history GROUP BY card) h
-    ON h.card = m.card AND h.text NOT IN ('', '未找到原始备注')
+    ON h.card COLLATE "C" = m.card AND h.text NOT IN ('', '未找到原始备注')
 WHERE m.balance <> 0 OR h.text IS NOT NULL
 ORDER BY m.listed NULLS LAST, m.card;
 
