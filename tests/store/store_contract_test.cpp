@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/change_key.h"
+#include "store/data_folder.h"
 #include "store/entries.h"
 #include "store/store.h"
 #include "store/store_contract.h"
@@ -239,6 +240,31 @@ TEST_P(StoreContractTest, aChangeSentAgainWithItsKey_isStoredOnce) {
     EXPECT_EQ(later->total, "151");
     EXPECT_EQ(store().LookUp("8880123")->history,
               "老顾客+100积分 \r\n+ 050积分  " + Stamp(1) + "\r\n+1积分  " + Stamp(2) + "\r\n");
+}
+
+// The card rules hold in the store, whatever the counter checked: every name the program keeps in
+// a data folder, as a card itself or as a card's history file, and every card that could name a
+// path is refused, and a card number that looks odd but names nothing of ours is kept.
+TEST_P(StoreContractTest, cardNumbers_thatCouldNameAPathOrAKeptFile_areRefused) {
+    ASSERT_TRUE(store().SetFirstPassword("pw").ok());
+    std::vector<std::string> refused = {"..",  "../1",   "a/b", "a\\b", " 1",
+                                        "1 ",  ".1",     "1.",  "1　",  "　1",
+                                        "CON", "com1.x", "[1]", "1:2",  std::string(65, '1'),
+                                        "a\tb"};
+    for (const std::string_view kept : kKeptNames) {
+        refused.emplace_back(kept);
+        if (kept.ends_with(kHistoryFileSuffix)) {
+            refused.emplace_back(kept.substr(0, kept.size() - kHistoryFileSuffix.size()));
+        }
+    }
+    for (const std::string& card : refused) {
+        EXPECT_EQ(store().Enrol(Member(card, "王五", "1")).kind(), Failure::Refused) << card;
+        EXPECT_EQ(store().AddPoints(Sale(card, "", "1", 1)).kind(), Failure::Refused) << card;
+    }
+    for (const std::string& card :
+         std::vector<std::string>{"A-01", "会员8号", "1.2", std::string(64, '9')}) {
+        EXPECT_TRUE(store().Enrol(Member(card, "王五", "1")).ok()) << card;
+    }
 }
 
 TEST_P(StoreContractTest, textShapedLikeCode_isStoredAsText) {
