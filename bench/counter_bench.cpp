@@ -14,6 +14,7 @@
 #include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "store/data_folder.h"
 #include "store/folder/folder_store.h"
 
 namespace keppora::bench {
@@ -85,9 +86,14 @@ void SaleFloorBench(benchmark::State& state) {
     const std::string journalPath = paths.dataFolder + "/floor.journal";
     const std::string journal(260, 'j');  // a sale's journal is about this long
     const std::string line = Gbk("+1积分  当前时间：2026年12月13日9时5分3秒");
+    const Result<keppora::Folder> folder = keppora::Folder::Open(paths.dataFolder);
+    if (!folder.ok()) {
+        state.SkipWithError(folder.reason().c_str());
+        return;
+    }
     for (auto _ : state) {
-        File history = OpenFile(HistoryPath(paths, card));
-        File ledger = OpenFile(paths.ledgerPath);
+        File history = OpenForAppending(*folder, HistoryFileName(card));
+        File ledger = OpenForAppending(*folder, kLedgerFileName);
         if (!ReplaceFileAtomically(journalPath, journal).ok() ||
             !ReplaceFileAtomically(paths.iniPath, members->bytes).ok() ||
             !WriteTextLine(history, line).ok() || !WriteTextLine(ledger, line).ok()) {

@@ -2,19 +2,27 @@
 # Kills a process in a tight loop of sales KILLS times, at random moments, on one data folder of
 # 1 000 members, then lets the next start recover and checks that every sale whose points are
 # stored has its history line and its ledger line, once each, and that no line is cut short.
-# Usage: crash-test.sh SALE_LOOP_PROGRAM [KILLS [CARDS]]
+# Then kills each kind of change (enrolment, addition, redemption, take-back, with values in
+# blanks and quotes) after each of its steps, and checks that every kill left the change wholly
+# made or wholly not made.
+# Usage: crash-test.sh SALE_LOOP_PROGRAM [KILLS [CARDS [SEED]]]
+# The seed chooses the cards, the points and the moments of the kills; it is printed first, and
+# given again it replays the same round (as far as the machine's timing lets a kill land alike).
 set -euo pipefail
 
 program="$1"
 kills="${2:-300}"
 cards="${3:-1000}"
+seed="${4:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}"
 folder="$(mktemp -d /tmp/keppora-crash-XXXXXX)"
 found="$folder.found"
-trap 'rm -rf "$folder" "$found"' EXIT
+trap 'rm -rf "$folder" "$folder.steps" "$found"' EXIT
 
+echo "seed $seed (replay: $0 $program $kills $cards $seed)"
+RANDOM=$seed
 "$program" make "$folder" "$cards"
 for ((round = 1; round <= kills; round++)); do
-    "$program" sell "$folder" "$round" >>"$found" &
+    "$program" sell "$folder" "$RANDOM" >>"$found" &
     seller=$!
     # Somewhere in the first 0 to 300 ms of sales: the first ones, after a recovery, too.
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
@@ -24,3 +32,4 @@ done
 echo "killed $kills times during sales; $(grep -c . "$found" || true) of the kills left a journal" \
     "behind, finished or dropped by the next start"
 "$program" check "$folder"
+"$program" steps "$folder.steps"

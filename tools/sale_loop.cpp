@@ -5,6 +5,9 @@
 //   keppora_sale_loop sell DIR SEED    adds 1 to 9 points to random cards until killed
 //   keppora_sale_loop check DIR        finishes an interrupted sale, then checks every file;
 //                                      exit 0 only when nothing is lost, doubled or cut
+//   keppora_sale_loop steps DIR        kills each kind of change after each of its steps
+//                                      (kill_each_step.h); exit 0 only when every kill left
+//                                      the change wholly made or wholly not made
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "kill_each_step.h"
 #include "platform/change_key.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -196,6 +200,11 @@ int main(int argc, char* argv[]) {
     if (mode == "check" && argc == 3) {
         return keppora::Check(argv[2]);
     }
-    std::fprintf(stderr, "usage: keppora_sale_loop make DIR CARDS | sell DIR SEED | check DIR\n");
+    if (mode == "steps" && argc == 3) {
+        return keppora::KillAfterEachStep(argv[2]);
+    }
+    std::fprintf(
+        stderr,
+        "usage: keppora_sale_loop make DIR CARDS | sell DIR SEED | check DIR | steps DIR\n");
     return 2;
 }

@@ -101,7 +101,6 @@ MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operation
     AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
-    clockTimer_.setProperty("unitName", QStringLiteral("时钟1"));
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::UpdateClock);
     clockTimer_.start(1000);
 }

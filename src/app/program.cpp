@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 
 #include "app/app_setup.h"
@@ -82,6 +83,9 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
 
 int RunProgram(int argc, char* argv[]) {
     KeepFreedMemoryForReuse();
+    // A write past the file size limit then fails with its own reason (文件太大) instead of
+    // ending the program in the middle of a change.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("Keppora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KEPPORA_VERSION));
 

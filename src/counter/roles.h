@@ -1,7 +1,7 @@
 #pragma once
 
-// Role names of the controls, as the windows' objectName. Their unit names in the window
-// descriptions stand beside them in the .ui files.
+// Role names of the controls: each is the control's objectName in the .ui files, and the name
+// by which the counter operations read, write and focus it through Screen.
 
 #include <string_view>
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/status.h"
 
 namespace keppora {
@@ -29,5 +30,10 @@ using TemporaryWriter = std::function<Status(int descriptor)>;
 Status ReplaceFileAtomicallyWith(const std::string& path, const TemporaryWriter& write);
 Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& write,
                                 unsigned mode);
+
+// ReplaceFileAtomically for a file of an open folder, named relative to it (files.h): a
+// symbolic link of that name, or anything but a regular file, is refused and left as it is,
+// never followed.
+Status ReplaceRegularFile(const Folder& folder, std::string_view name, std::string_view bytes);
 
 }  // namespace keppora

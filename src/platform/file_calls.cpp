@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat, renameat2
 #include <utility>
 
 namespace keppora {
@@ -12,17 +12,17 @@ namespace {
 
 // Renames only when no file of that name exists, in one step, so a file made meanwhile is never
 // replaced. Where the file system has no such rename, a hard link does the same.
-int RenameKeeping(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+int RenameKeeping(int folder, const char* from, const char* to) {
+    if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         return -1;
     }
-    if (link(from, to) != 0) {
+    if (linkat(folder, from, folder, to, 0) != 0) {
         return -1;
     }
-    ::unlink(from);
+    unlinkat(folder, from, 0);
     return 0;
 }
 
@@ -35,31 +35,39 @@ FileCalls& Current() {
 
 FileCalls SystemFileCalls() {
     return {
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](int folder, const char* name, int flags, mode_t mode) {
+            return ::openat(folder, name, flags, mode);
+        },
         [](int descriptor, const void* bytes, size_t count) {
             return ::write(descriptor, bytes, count);
         },
         [](int descriptor) { return ::fsync(descriptor); },
-        [](const char* from, const char* to) { return std::rename(from, to); },
+        [](int folder, const char* from, const char* to) {
+            return ::renameat(folder, from, folder, to);
+        },
         &RenameKeeping,
-        [](const char* path) { return ::unlink(path); },
+        [](int folder, const char* name) { return ::unlinkat(folder, name, 0); },
     };
 }
 
-bool WriteAll(int descriptor, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            Current().write(descriptor, bytes.data() + written, bytes.size() - written);
+bool WriteAll(int descriptor, std::string_view bytes, std::size_t* written) {
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t count = Current().write(descriptor, bytes.data() + done, bytes.size() - done);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            ok = false;
+            break;
         }
-        written += static_cast<std::size_t>(count);
+        done += static_cast<std::size_t>(count);
     }
-    return true;
+    if (written != nullptr) {
+        *written = done;
+    }
+    return ok;
 }
 
 const FileCalls& CurrentFileCalls() {

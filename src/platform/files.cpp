@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/atomic_write.h"
+#include "platform/file_calls.h"
 #include "platform/system_error.h"
 
 namespace keppora {
@@ -50,7 +51,79 @@ std::string CannotWrite(const std::string& path, int error) {
     return "无法写入文件 " + path + "：" + SystemErrorText(error);
 }
 
+// A file opened and found to be a regular file, or why it is not.
+struct OpenedRegular {
+    int descriptor = -1;
+    std::size_t size = 0;  // when opened
+    bool missing = false;
+    std::string why;  // when neither opened nor missing
+};
+
+// Opens `name` relative to `folder` (or a path, with AT_FDCWD) without waiting: a FIFO opens at
+// once, and is then refused with anything else that is no regular file. With O_NOFOLLOW in
+// `flags` a symbolic link is refused too.
+OpenedRegular OpenRegular(int folder, const char* name, int flags) {
+    OpenedRegular opened;
+    opened.descriptor = openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK);
+    if (opened.descriptor < 0) {
+        const int error = errno;
+        opened.missing = error == ENOENT;
+        opened.why = error == ELOOP && (flags & O_NOFOLLOW) != 0 ? NotRegularFileText(S_IFLNK)
+                                                                 : SystemErrorText(error);
+        return opened;
+    }
+    struct stat info {};
+    if (fstat(opened.descriptor, &info) != 0) {
+        opened.why = SystemErrorText(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        opened.why = NotRegularFileText(info.st_mode);
+    }
+    if (!opened.why.empty()) {
+        close(opened.descriptor);
+        opened.descriptor = -1;
+    }
+    opened.size = static_cast<std::size_t>(info.st_size);
+    return opened;
+}
+
+Result<FileContent> ReadRegular(int folder, const char* name, int flags, const std::string& shown) {
+    const OpenedRegular opened = OpenRegular(folder, name, O_RDONLY | flags);
+    if (opened.missing) {
+        return FileContent{};
+    }
+    if (opened.descriptor < 0) {
+        return Status::Fail("无法读取文件 " + shown + "：" + opened.why);
+    }
+    FileContent content{true, {}};
+    int error = 0;
+    const bool read = ReadToEnd(opened.descriptor, opened.size, content.bytes, error);
+    close(opened.descriptor);
+    if (!read) {
+        return Status::Fail(CannotRead(shown, error));
+    }
+    return content;
+}
+
 }  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::string NotAPlainNameText(std::string_view path) {
+    return "不能使用的文件名：" + std::string(path);
+}
+
+std::string NotRegularFileText(unsigned mode) {
+    if (S_ISDIR(mode)) {
+        return SystemErrorText(EISDIR);
+    }
+    if (S_ISLNK(mode)) {
+        return "这是一个符号链接，不是文件";
+    }
+    return "这不是普通文件";
+}
 
 std::string RunDirectory() {
     std::string path(256, '\0');
@@ -74,27 +147,7 @@ std::string RunDirectory() {
 }
 
 Result<FileContent> ReadWholeFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            return FileContent{};
-        }
-        return Status::Fail(CannotRead(path, error));
-    }
-    struct stat info {};
-    std::size_t expected = 0;
-    if (fstat(descriptor, &info) == 0 && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size);
-    }
-    FileContent content{true, {}};
-    int error = 0;
-    const bool read = ReadToEnd(descriptor, expected, content.bytes, error);
-    close(descriptor);
-    if (!read) {
-        return Status::Fail(CannotRead(path, error));
-    }
-    return content;
+    return ReadRegular(AT_FDCWD, path.c_str(), 0, path);
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
@@ -111,6 +164,64 @@ Status CreateFileIfMissing(const std::string& path, unsigned mode) {
     const int error = errno;
     close(descriptor);
     return synced ? Status::Ok() : Status::Fail(CannotWrite(path, error));
+}
+
+Result<Folder> Folder::Open(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Status::Fail("无法打开文件夹 " + path + "：" + SystemErrorText(errno));
+    }
+    return Folder(descriptor, path);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+std::string Folder::PathOf(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+}
+
+Result<FileContent> ReadRegularFile(const Folder& folder, std::string_view name) {
+    const std::string shown = folder.PathOf(name);
+    if (!IsPlainFileName(name)) {
+        return Status::Fail(NotAPlainNameText(shown));
+    }
+    return ReadRegular(folder.descriptor(), std::string(name).c_str(), O_NOFOLLOW, shown);
+}
+
+Result<std::optional<std::uint64_t>> RegularFileSize(const Folder& folder, std::string_view name) {
+    const std::string shown = folder.PathOf(name);
+    if (!IsPlainFileName(name)) {
+        return Status::Fail(NotAPlainNameText(shown));
+    }
+    struct stat info {};
+    if (fstatat(folder.descriptor(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return std::optional<std::uint64_t>();
+        }
+        return Status::Fail(CannotRead(shown, errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Status::Fail("无法读取文件 " + shown + "：" + NotRegularFileText(info.st_mode));
+    }
+    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(info.st_size));
 }
 
 File::File(OpenState state, int descriptor, std::string path, std::string reason)
@@ -146,17 +257,21 @@ File::~File() {
     }
 }
 
-File OpenFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (descriptor >= 0) {
-        return File(OpenState::Opened, descriptor, path, {});
+File OpenForAppending(const Folder& folder, std::string_view name) {
+    std::string shown = folder.PathOf(name);
+    if (!IsPlainFileName(name)) {
+        return File(OpenState::Failed, -1, shown, NotAPlainNameText(shown));
     }
-    const int error = errno;
-    if (error == ENOENT) {
-        return File(OpenState::Missing, -1, path, "文件不存在：" + path);
+    const OpenedRegular opened =
+        OpenRegular(folder.descriptor(), std::string(name).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW);
+    if (opened.missing) {
+        return File(OpenState::Missing, -1, shown, "文件不存在：" + shown);
     }
-    return File(OpenState::Failed, -1, path,
-                "无法打开文件 " + path + "：" + SystemErrorText(error));
+    if (opened.descriptor < 0) {
+        std::string reason = "无法打开文件 " + shown + "：" + opened.why;
+        return File(OpenState::Failed, -1, std::move(shown), std::move(reason));
+    }
+    return File(OpenState::Opened, opened.descriptor, std::move(shown), {});
 }
 
 Status WriteTextLine(File& file, std::string_view bytes) {
@@ -172,15 +287,11 @@ Status WriteTextLine(File& file, std::string_view bytes) {
     line.reserve(bytes.size() + 2);
     line.append(bytes).append("\r\n");
 
-    ssize_t written = -1;
-    do {
-        written = write(descriptor, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    int error = written < 0 ? errno : 0;
-    if (written >= 0 && static_cast<std::size_t>(written) < line.size()) {
-        error = ENOSPC;  // a short write: the disk or the file's size limit is reached
-    }
-    if (error == 0 && fsync(descriptor) != 0) {
+    // A write that falls short (the disk or the file's size limit reached) is taken up again, so
+    // the next one tells which it was.
+    std::size_t written = 0;
+    int error = WriteAll(descriptor, line, &written) ? 0 : errno;
+    if (error == 0 && CurrentFileCalls().fsync(descriptor) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -189,7 +300,7 @@ Status WriteTextLine(File& file, std::string_view bytes) {
         // line that another program appended since.
         struct stat after {};
         if (written > 0 && fstat(descriptor, &after) == 0 &&
-            after.st_size == before.st_size + written &&
+            after.st_size == before.st_size + static_cast<off_t>(written) &&
             ftruncate(descriptor, before.st_size) == 0) {
             fsync(descriptor);
         }
@@ -231,19 +342,20 @@ bool ReadBack(int descriptor, std::uint64_t offset, std::size_t length, std::str
 
 }  // namespace
 
-Status AppendLineOnce(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+Status AppendLineOnce(const Folder& folder, std::string_view name, std::uint64_t offset,
+                      std::string_view bytes) {
     // Read and write: what the file holds at `offset` is read back before anything is written.
-    const int descriptor = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) {
-            return Status::Ok();  // nothing to append to
-        }
-        return Status::Fail(CannotWrite(path, errno));
+    File file = OpenForAppending(folder, name);
+    if (file.state() == OpenState::Missing) {
+        return Status::Ok();  // nothing to append to
     }
-    File file(OpenState::Opened, descriptor, path, {});
+    if (!file.opened()) {
+        return Status::Fail(file.reason());
+    }
+    const int descriptor = file.descriptor();
     struct stat info {};
     if (fstat(descriptor, &info) != 0) {
-        return Status::Fail(CannotRead(path, errno));
+        return Status::Fail(CannotRead(file.path(), errno));
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     std::string line(bytes);
@@ -253,14 +365,14 @@ Status AppendLineOnce(const std::string& path, std::uint64_t offset, std::string
             static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, line.size()));
         std::string held;
         if (!ReadBack(descriptor, offset, there, held)) {
-            return Status::Fail(CannotRead(path, errno == 0 ? EIO : errno));
+            return Status::Fail(CannotRead(file.path(), errno == 0 ? EIO : errno));
         }
         if (held == std::string_view(line).substr(0, there)) {
             if (there == line.size()) {
                 return Status::Ok();  // there already
             }
             if (ftruncate(descriptor, static_cast<off_t>(offset)) != 0) {
-                return Status::Fail(CannotWrite(path, errno));
+                return Status::Fail(CannotWrite(file.path(), errno));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/status.h"
 
@@ -20,6 +21,9 @@ struct FileContent {
     bool exists = false;
     std::string bytes;
 };
+
+// Reads the file whole. A link is followed; anything but a regular file behind it (a folder, a
+// FIFO, a device) fails at once, without waiting for a writer or reading without end.
 Result<FileContent> ReadWholeFile(const std::string& path);
 
 // What WriteNewFile's reason starts with when the file is there already.
@@ -33,6 +37,47 @@ Status WriteNewFile(const std::string& path, std::string_view bytes, unsigned mo
 // Makes an empty file with the permissions `mode` (less the umask) where there is none; a file
 // already there is left as it is.
 Status CreateFileIfMissing(const std::string& path, unsigned mode);
+
+// A folder held open, whose files are then named relative to it. Such a name is one plain file
+// name: it never leads out of the folder (no '/', not "." or ".."), and a symbolic link of that
+// name is never followed. Closed when it goes out of scope.
+class Folder {
+  public:
+    // Opens the folder at `path`; a link to a folder is followed there, as a data folder may be.
+    static Result<Folder> Open(const std::string& path);
+
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    int descriptor() const { return descriptor_; }
+    // The path of the file of that name, for people to read.
+    std::string PathOf(std::string_view name) const;
+
+  private:
+    Folder(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+
+    int descriptor_;
+    std::string path_;
+};
+
+// Whether the name is one plain file name, which can only name a file in the folder itself.
+bool IsPlainFileName(std::string_view name);
+
+// Why a file is refused: its name is no plain file name, or what stands there (`mode` as stat
+// gives it) is a folder, a symbolic link or anything else but a regular file.
+std::string NotAPlainNameText(std::string_view path);
+std::string NotRegularFileText(unsigned mode);
+
+// ReadWholeFile for a file of the folder, named relative to it: a symbolic link there fails,
+// as anything but a regular file does, at once.
+Result<FileContent> ReadRegularFile(const Folder& folder, std::string_view name);
+
+// The size in bytes of a regular file of the folder, or nothing when it is missing. Fails when
+// it cannot be looked at, or is a symbolic link or anything but a regular file.
+Result<std::optional<std::uint64_t>> RegularFileSize(const Folder& folder, std::string_view name);
 
 enum class OpenState { Opened, Missing, Failed };
 
@@ -59,24 +104,27 @@ class File {
     std::string reason_;
 };
 
-// Opens an existing file for appending: every write lands at its end, wherever another
-// program has left it. A missing file is not created; it is told apart from one that exists
-// but could not be opened.
-File OpenFile(const std::string& path);
+// Opens an existing regular file of the folder for reading and appending: every write lands at
+// its end, wherever another program has left it. A missing file is not created; it is told
+// apart from one that exists but could not be opened, which a symbolic link, a FIFO or anything
+// else but a regular file is too, at once.
+File OpenForAppending(const Folder& folder, std::string_view name);
 
-// Writes the bytes and then CR LF in one write, and flushes them to disk. A write that fails
-// or falls short is cut off again, so the file never keeps half a line.
+// Writes the bytes and then CR LF, and flushes them to disk, through the calls of file_calls.h.
+// A write that fails or falls short is cut off again, so the file never keeps half a line; the
+// reason tells why it failed (a full disk, the file's size limit, a failing device).
 Status WriteTextLine(File& file, std::string_view bytes);
 
 // A file's size in bytes, or nothing when it is missing. Fails when it cannot be looked at.
 Result<std::optional<std::uint64_t>> FileSize(const std::string& path);
 
-// Appends the bytes and CR LF to an existing file, exactly once, when the line belongs at
-// `offset` (the file's size when the line was planned): it is not written again when the file
-// holds it there already, and half of it there (a write that a crash cut short) is cut off and
-// written whole. A file that has been changed otherwise since keeps its bytes and gets the line
-// at its end. Flushed to disk, as WriteTextLine. A missing file gets nothing, and no failure.
-[[nodiscard]] Status AppendLineOnce(const std::string& path, std::uint64_t offset,
-                                    std::string_view bytes);
+// Appends the bytes and CR LF to an existing regular file of the folder, exactly once, when the
+// line belongs at `offset` (the file's size when the line was planned): it is not written again
+// when the file holds it there already, and half of it there (a write that a crash cut short) is
+// cut off and written whole. A file that has been changed otherwise since keeps its bytes and
+// gets the line at its end. Flushed to disk, as WriteTextLine. A missing file gets nothing, and
+// no failure.
+[[nodiscard]] Status AppendLineOnce(const Folder& folder, std::string_view name,
+                                    std::uint64_t offset, std::string_view bytes);
 
 }  // namespace keppora

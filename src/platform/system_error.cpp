@@ -27,6 +27,8 @@ std::string SystemErrorText(int error) {
             return "路径中有一部分不是文件夹";
         case ENAMETOOLONG:
             return "文件名太长";
+        case ELOOP:
+            return "符号链接太多，或者链接指向自己";
         default:
             return std::strerror(error);
     }

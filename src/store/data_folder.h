@@ -18,10 +18,12 @@ inline constexpr std::string_view kInstanceLockName = ".keppora.lock";
 inline constexpr std::string_view kMemberFileLockName = ".vip.ini.lock";
 // The change under way, so that a crash never leaves a total without its records.
 inline constexpr std::string_view kJournalFileName = ".keppora.journal";
+// A journal that could not be used, set aside so that the next change is not held up by it.
+inline constexpr std::string_view kDamagedJournalName = ".keppora.journal.damaged";
 
-inline constexpr std::array<std::string_view, 6> kKeptNames = {
-    kMemberFileName,   kLedgerFileName,     kBackupFolderName,
-    kInstanceLockName, kMemberFileLockName, kJournalFileName};
+inline constexpr std::array<std::string_view, 7> kKeptNames = {
+    kMemberFileName,     kLedgerFileName,  kBackupFolderName,  kInstanceLockName,
+    kMemberFileLockName, kJournalFileName, kDamagedJournalName};
 
 // Whether the file name is one the program keeps, compared as Windows compares file names:
 // ASCII letters regardless of case.

@@ -36,14 +36,14 @@ class AtomicWriteFault {
         const FileCalls system = SystemFileCalls();
         FileCalls calls = system;
         // Each atomic write makes one temporary: counting them counts the writes.
-        calls.open = [state, system](const char* path, int flags, mode_t mode) {
+        calls.open = [state, system](int folder, const char* name, int flags, mode_t mode) {
             state->armed = state->spared-- <= 0;
             state->halfWritten = false;
             if (state->armed && state->step == AtomicWriteStep::Create) {
                 errno = ENOSPC;
                 return -1;
             }
-            return system.open(path, flags, mode);
+            return system.open(folder, name, flags, mode);
         };
         calls.write = [state, system](int descriptor, const void* bytes, size_t count) -> ssize_t {
             if (!state->armed || state->step != AtomicWriteStep::Write) {
@@ -63,23 +63,23 @@ class AtomicWriteFault {
             }
             return system.fsync(descriptor);
         };
-        const auto rename = [state](const std::function<int(const char*, const char*)>& real) {
-            return [state, real](const char* from, const char* to) {
+        const auto rename = [state](const std::function<int(int, const char*, const char*)>& real) {
+            return [state, real](int folder, const char* from, const char* to) {
                 if (state->armed && (state->step == AtomicWriteStep::Rename ||
                                      state->step == AtomicWriteStep::Abandon)) {
                     errno = state->step == AtomicWriteStep::Rename ? EIO : EINTR;
                     return -1;
                 }
-                return real(from, to);
+                return real(folder, from, to);
             };
         };
         calls.rename = rename(system.rename);
         calls.renameKeeping = rename(system.renameKeeping);
-        calls.unlink = [state, system](const char* path) {
+        calls.unlink = [state, system](int folder, const char* name) {
             if (state->armed && state->step == AtomicWriteStep::Abandon) {
                 return 0;  // killed before it could clean up
             }
-            return system.unlink(path);
+            return system.unlink(folder, name);
         };
         return calls;
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/atomic_write_fault.h"
+#include "common/file_size_limit.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
@@ -181,13 +182,17 @@ TEST_F(AddPointsTest, failedMemberFileSave_isReported_andNothingElseHappens) {
 }
 
 TEST_F(AddPointsTest, failedRecord_isToldInTheOneMessage_andThePointsStayAdded) {
-    std::filesystem::remove(dir.File("账目明细.txt"));
-    std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
+    const std::string ledger(4000, 'x');
+    dir.Put("账目明细.txt", ledger);
     screen.SetText(role::kPointsToAddBox, "50");
-    AddPoints(screen, counter);
+    {
+        const testing::FileSizeLimit full(ledger.size() + 5);  // no room for the ledger line
+        AddPoints(screen, counter);
+    }
     ASSERT_EQ(screen.messages.size(), 1u);
-    EXPECT_EQ(screen.messages[0].text.rfind("积分已经加上，但记录没有保存：无法写入文件 ", 0), 0u)
-        << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].text, "积分已经加上，但记录没有保存：无法写入文件 " +
+                                           dir.File("账目明细.txt") + "：文件太大");
+    EXPECT_EQ(dir.Read("账目明细.txt"), ledger);
     EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(Stored(), "150");
     EXPECT_NE(dir.Read("8880123.txt"), "x") << "the history got its entry";

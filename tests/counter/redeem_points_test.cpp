@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/atomic_write_fault.h"
+#include "common/file_size_limit.h"
 #include "common/member_items.h"
 #include "common/temp_run_directory.h"
 #include "counter/add_points.h"
@@ -132,12 +133,16 @@ TEST_F(RedeemPointsTest, failedSave_isReportedInsteadOfSuccess) {
 }
 
 TEST_F(RedeemPointsTest, failedHistoryAppend_isToldInTheOneMessage) {
-    std::filesystem::remove(dir.File("8880123.txt"));
-    std::filesystem::create_directory(dir.File("8880123.txt"));
-    RedeemPoints(screen, counter);
+    const std::string history(4000, 'x');
+    dir.Put("8880123.txt", history);
+    {
+        const testing::FileSizeLimit full(history.size() + 5);  // no room for the history line
+        RedeemPoints(screen, counter);
+    }
     ASSERT_EQ(screen.messages.size(), 1u);
-    EXPECT_EQ(screen.messages[0].text.rfind("积分已经兑换，但记录没有保存：", 0), 0u)
-        << screen.messages[0].text;
+    EXPECT_EQ(screen.messages[0].text, "积分已经兑换，但记录没有保存：无法写入文件 " +
+                                           dir.File("8880123.txt") + "：文件太大");
+    EXPECT_EQ(dir.Read("8880123.txt"), history);
     EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(Stored(), "70");
 }

@@ -1,26 +1,32 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/atomic_write_fault.h"
+#include "common/file_size_limit.h"
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
+#include "platform/file_calls.h"
 #include "platform/temporary_files.h"
 
 namespace keppora {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -38,33 +44,107 @@ TEST(RunDirectoryTest, isTheFolderHoldingThisProgram) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/platform_tests"));
 }
 
-TEST(OpenFileTest, tellsMissingFromFailed_andNeverCreates) {
+Folder OpenedFolder(const TempFolder& folder) {
+    Result<Folder> opened = Folder::Open(folder.path());
+    EXPECT_TRUE(opened.ok()) << opened.reason();
+    return std::move(opened).value();
+}
+
+// A FIFO or a device that is read or waited on would hang the test: it fails instead.
+class FailIfStuck {
+  public:
+    FailIfStuck() { alarm(30); }
+    ~FailIfStuck() { alarm(0); }
+    FailIfStuck(const FailIfStuck&) = delete;
+    FailIfStuck& operator=(const FailIfStuck&) = delete;
+};
+
+TEST(OpenForAppendingTest, tellsMissingFromFailed_andNeverCreates) {
     TempFolder folder;
-    const File missing = OpenFile(folder.File("none.txt"));
+    const Folder opened = OpenedFolder(folder);
+    const File missing = OpenForAppending(opened, "none.txt");
     EXPECT_EQ(missing.state(), OpenState::Missing);
     EXPECT_FALSE(missing.opened());
     EXPECT_FALSE(std::filesystem::exists(folder.File("none.txt")));
 
-    std::filesystem::create_directory(folder.File("a folder"));
-    const File failed = OpenFile(folder.File("a folder"));
-    EXPECT_EQ(failed.state(), OpenState::Failed);
-    EXPECT_EQ(failed.reason(),
-              "无法打开文件 " + folder.File("a folder") + "：这是一个文件夹，不是文件");
-
     WriteBytes(folder.File("here.txt"), "x");
-    const File opened = OpenFile(folder.File("here.txt"));
-    EXPECT_EQ(opened.state(), OpenState::Opened);
-    EXPECT_TRUE(DescriptorIsOpen(opened.descriptor()));
+    const File here = OpenForAppending(opened, "here.txt");
+    EXPECT_EQ(here.state(), OpenState::Opened);
+    EXPECT_EQ(here.path(), folder.File("here.txt"));
+    EXPECT_TRUE(DescriptorIsOpen(here.descriptor()));
     // Every write lands at the end, even after another program appended since the open.
-    EXPECT_TRUE(fcntl(opened.descriptor(), F_GETFL) & O_APPEND);
+    EXPECT_TRUE(fcntl(here.descriptor(), F_GETFL) & O_APPEND);
+}
+
+// A name that stands for no regular file of the folder is refused at once by every call that
+// takes such a name, and nothing there or behind it is touched: a path out of the folder, a
+// symbolic link (to a file outside, to a device), a FIFO, a folder.
+TEST(FolderFileTest, anythingButARegularFileOfTheFolder_isRefusedAtOnce_andLeftAlone) {
+    FailIfStuck fails;
+    TempFolder outside;
+    WriteBytes(outside.File("evil.txt"), "outside");
+    TempFolder folder;
+    ASSERT_EQ(symlink(outside.File("evil.txt").c_str(), folder.File("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", folder.File("zero").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("dir"));
+    const Folder opened = OpenedFolder(folder);
+    // Both folders are in /tmp: this name leads from one to the other.
+    const std::string outOfIt =
+        "../" + std::filesystem::path(outside.path()).filename().string() + "/evil.txt";
+
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {outOfIt, "不能使用的文件名："},
+        {"..", "不能使用的文件名："},
+        {"", "不能使用的文件名："},
+        {"link.txt", "这是一个符号链接，不是文件"},
+        {"zero", "这是一个符号链接，不是文件"},
+        {"fifo", "这不是普通文件"},
+        {"dir", "这是一个文件夹，不是文件"},
+    };
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        const Result<FileContent> read = ReadRegularFile(opened, name);
+        EXPECT_NE(read.reason().find(why), std::string::npos) << read.reason();
+        const Result<std::optional<std::uint64_t>> size = RegularFileSize(opened, name);
+        EXPECT_NE(size.reason().find(why), std::string::npos) << size.reason();
+        const File file = OpenForAppending(opened, name);
+        EXPECT_EQ(file.state(), OpenState::Failed);
+        EXPECT_NE(file.reason().find(why), std::string::npos) << file.reason();
+        const Status appended = AppendLineOnce(opened, name, 0, "x");
+        EXPECT_NE(appended.reason().find(why), std::string::npos) << appended.reason();
+        const Status replaced = ReplaceRegularFile(opened, name, "x");
+        EXPECT_NE(replaced.reason().find(why), std::string::npos) << replaced.reason();
+    }
+    EXPECT_EQ(outside.Entries(), std::vector<std::string>{"evil.txt"});
+    EXPECT_EQ(ReadBytes(outside.File("evil.txt")), "outside");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"dir", "fifo", "link.txt", "zero"}));
+    EXPECT_EQ(std::filesystem::read_symlink(folder.File("link.txt")), outside.File("evil.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.File("fifo")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.File("dir")));
+}
+
+TEST(FolderFileTest, aRegularFile_isReadSizedAndReplacedByItsName) {
+    TempFolder folder;
+    const Folder opened = OpenedFolder(folder);
+    EXPECT_FALSE(ReadRegularFile(opened, "8880123.txt")->exists);
+    EXPECT_EQ(*RegularFileSize(opened, "8880123.txt"), std::nullopt);
+    ASSERT_TRUE(ReplaceRegularFile(opened, "8880123.txt", "\xCE\xB4\r\n").ok());
+    EXPECT_EQ(ReadRegularFile(opened, "8880123.txt")->bytes, "\xCE\xB4\r\n");
+    EXPECT_EQ(*RegularFileSize(opened, "8880123.txt"), 4u);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"8880123.txt"});
 }
 
 TEST(FileTest, closesOnce_whenMovedAndDestroyed) {
     TempFolder folder;
     WriteBytes(folder.File("a.txt"), "a");
+    const Folder opened = OpenedFolder(folder);
     int descriptor = -1;
     {
-        File first = OpenFile(folder.File("a.txt"));
+        File first = OpenForAppending(opened, "a.txt");
         descriptor = first.descriptor();
         File second = std::move(first);
         EXPECT_EQ(second.descriptor(), descriptor);
@@ -80,7 +160,7 @@ TEST(WriteTextLineTest, appendsWithCrLf_atTheEndWhereverItIs) {
     TempFolder folder;
     const std::string path = folder.File("8880123.txt");
     WriteBytes(path, "\xCE\xB4\xD5\xD2\xB5\xBD");  // no line end, like a fresh history file
-    File file = OpenFile(path);
+    File file = OpenForAppending(OpenedFolder(folder), "8880123.txt");
     ASSERT_TRUE(file.opened());
     ASSERT_TRUE(WriteTextLine(file, "+100\xBB\xFD\xB7\xD6 ").ok());
     std::ofstream(path, std::ios::binary | std::ios::app) << "other\r\n";  // another program
@@ -88,37 +168,57 @@ TEST(WriteTextLineTest, appendsWithCrLf_atTheEndWhereverItIs) {
     EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD+100\xBB\xFD\xB7\xD6 \r\nother\r\n\r\n");
 }
 
-// Lets the file grow to `bytes` at most, as a full disk would, while it lives.
-class FileSizeLimit {
+// A disk with room for `bytes` more while it lives, through the calls of file_calls.h.
+class FullDisk {
   public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then just fails
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    explicit FullDisk(std::size_t bytes) : calls_(Calls(bytes)) {}
 
   private:
-    rlimit old_{};
+    static FileCalls Calls(std::size_t bytes) {
+        FileCalls calls = SystemFileCalls();
+        calls.write = [room = std::make_shared<std::size_t>(bytes)](
+                          int descriptor, const void* data, size_t count) -> ssize_t {
+            if (*room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t written = write(descriptor, data, std::min(count, *room));
+            *room -= written > 0 ? static_cast<std::size_t>(written) : 0;
+            return written;
+        };
+        return calls;
+    }
+    ScopedFileCalls calls_;
 };
 
-TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine) {
+TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine_andTellsWhy) {
     TempFolder folder;
     const std::string path = folder.File("ledger.txt");
     const std::string before = "50  \xB5\xB1\r\n";
     // Room for part of the line is a short write; room for none fails the write itself.
+    enum class Limit { FileSize, Disk };
     const struct {
-        rlim_t room;
+        Limit limit;
+        std::size_t room;
         const char* why;
-    } cases[] = {{3, "磁盘空间不足"}, {0, "文件太大"}};
-    for (const auto& [room, why] : cases) {
-        SCOPED_TRACE(room);
+    } cases[] = {
+        {Limit::FileSize, 3, "文件太大"},
+        {Limit::FileSize, 0, "文件太大"},
+        {Limit::Disk, 3, "磁盘空间不足"},
+        {Limit::Disk, 0, "磁盘空间不足"},
+    };
+    for (const auto& [limit, room, why] : cases) {
+        SCOPED_TRACE(why + std::to_string(room));
         WriteBytes(path, before);
-        File file = OpenFile(path);
+        File file = OpenForAppending(OpenedFolder(folder), "ledger.txt");
         {
-            FileSizeLimit full(before.size() + room);
+            std::optional<FileSizeLimit> sizeLimit;
+            std::optional<FullDisk> fullDisk;
+            if (limit == Limit::FileSize) {
+                sizeLimit.emplace(before.size() + room);
+            } else {
+                fullDisk.emplace(room);
+            }
             const Status status = WriteTextLine(file, "1234567890");
             EXPECT_FALSE(status.ok());
             EXPECT_EQ(status.reason(), "无法写入文件 " + path + "：" + why);
@@ -131,7 +231,7 @@ TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine) {
 
 TEST(WriteTextLineTest, onAFileNotOpened_failsAndTouchesNothing) {
     TempFolder folder;
-    File missing = OpenFile(folder.File("none.txt"));
+    File missing = OpenForAppending(OpenedFolder(folder), "none.txt");
     const Status write = WriteTextLine(missing, "line");
     EXPECT_FALSE(write.ok());
     EXPECT_EQ(write.reason(), "文件不存在：" + folder.File("none.txt"));
@@ -157,13 +257,27 @@ TEST(ReadWholeFileTest, tellsMissingEmptyAndUnreadableApart) {
     ASSERT_TRUE(full.ok());
     EXPECT_EQ(full->bytes, bytes);
 
-    // Opening a folder for reading works; reading it does not.
     std::filesystem::create_directory(folder.File("dir"));
     const Result<FileContent> unreadable = ReadWholeFile(folder.File("dir"));
-    EXPECT_FALSE(unreadable.ok());
-    EXPECT_NE(unreadable.reason().find("无法读取文件 " + folder.File("dir") + "："),
-              std::string::npos)
-        << unreadable.reason();
+    EXPECT_EQ(unreadable.reason(),
+              "无法读取文件 " + folder.File("dir") + "：这是一个文件夹，不是文件");
+}
+
+// A link is followed to a regular file, but a FIFO or a device behind a name neither waits for
+// a writer nor reads without end.
+TEST(ReadWholeFileTest, aFifoOrADevice_failsAtOnce) {
+    FailIfStuck fails;
+    TempFolder folder;
+    WriteBytes(folder.File("real.ini"), "real");
+    ASSERT_EQ(symlink("real.ini", folder.File("vip.ini").c_str()), 0);
+    EXPECT_EQ(ReadWholeFile(folder.File("vip.ini"))->bytes, "real");
+
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", folder.File("zero").c_str()), 0);
+    for (const char* name : {"fifo", "zero"}) {
+        EXPECT_EQ(ReadWholeFile(folder.File(name)).reason(),
+                  "无法读取文件 " + folder.File(name) + "：这不是普通文件");
+    }
 }
 
 TEST(AtomicWriteTest, createsOrReplaces_withExactlyTheBytes) {

@@ -31,6 +31,7 @@ TEST(SystemErrorTextTest, commonReasons_haveOurOwnChineseText) {
         {ENOENT, "文件或文件夹不存在"},
         {ENOTDIR, "路径中有一部分不是文件夹"},
         {ENAMETOOLONG, "文件名太长"},
+        {ELOOP, "符号链接太多，或者链接指向自己"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

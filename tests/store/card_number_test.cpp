@@ -2,6 +2,7 @@
 
 #include "common/temp_run_directory.h"
 #include "store/card_number.h"
+#include "store/folder/folder_store.h"
 #include "store/folder/history_file.h"
 #include "store/folder/member_file.h"
 
@@ -44,7 +45,10 @@ TEST(CardNumberTest, refusedCard_writesNothingAnywhere) {
     const StorePaths paths = MakeStorePaths(dir.path());
     for (const char* card : {"", "../x", "CON", "a]b", "账目明细"}) {
         EXPECT_FALSE(CreateHistory(paths, card, "x").ok()) << card;
-        EXPECT_FALSE(AppendHistoryEntry(paths, card, "x").ok()) << card;
+        const PointsEntry entry{EntryKind::Addition,           card, "", "1", {},
+                                DateTime{2026, 1, 1, 1, 1, 1}, "k"};
+        const Result<Saved> sale = FolderStore(dir.path()).AddPoints(entry);
+        EXPECT_EQ(sale.kind(), Failure::Refused) << card;
         EXPECT_FALSE(ReadHistory(paths, card).ok()) << card;
         Result<MemberFileWriter> writer = MemberFileWriter::Open(paths);
         ASSERT_TRUE(writer.ok());

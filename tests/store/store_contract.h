@@ -6,7 +6,8 @@
 //     INSTANTIATE_TEST_SUITE_P(Folder, StoreContractTest,
 //                              ::testing::Values(StoreBackend{"Folder", &MakeFolderStore}));
 //
-// in a file of the store_contract_tests executable.
+// in a file of its own contract executable (folder_contract_tests, pg_contract_tests), which
+// builds store_contract_test.cpp with it.
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
-// The counter's information and errors come without an icon, as the shop's cashiers know
-// them; a warning (the wrong password) and a question carry theirs.
+// Information and errors come without an icon: their titles (成功, 错误, …) tell them apart.
+// A warning (the wrong password) and a question carry theirs, so the cashier stops and reads.
 QMessageBox::Icon IconFor(MessageKind kind) {
     switch (kind) {
         case MessageKind::Warning:

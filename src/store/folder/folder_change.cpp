@@ -9,15 +9,14 @@ namespace keppora {
 namespace {
 
 std::string FileNameOf(const PlannedChange& change, PlannedChange::Record::Kind kind) {
-    return kind == PlannedChange::Record::Kind::LedgerLine
-               ? std::string(kLedgerFileName)
-               : change.card + std::string(kHistoryFileSuffix);
+    return kind == PlannedChange::Record::Kind::LedgerLine ? std::string(kLedgerFileName)
+                                                           : HistoryFileName(change.card);
 }
 
 // The journal of the change: its lines in GBK, each append with the size its file has now. A
 // record for a missing history or ledger is left out, as an append to a missing file writes
 // nothing.
-Result<Journal> JournalOf(const StorePaths& paths, const PlannedChange& change) {
+Result<Journal> JournalOf(const Folder& dataFolder, const PlannedChange& change) {
     Journal journal{change.card, change.items, {}};
     for (const PlannedChange::Record& record : change.records) {
         const GbkEncoding bytes = EncodeGbk(record.text);
@@ -29,7 +28,7 @@ Result<Journal> JournalOf(const StorePaths& paths, const PlannedChange& change) 
             journal.records.push_back({JournalRecord::Kind::ReplaceFile, fileName, 0, bytes.bytes});
             continue;
         }
-        const Result<std::optional<std::uint64_t>> size = FileSize(InDataFolder(paths, fileName));
+        const Result<std::optional<std::uint64_t>> size = RegularFileSize(dataFolder, fileName);
         if (!size.ok()) {
             return Status::Fail(Failure::NotSaved, size.reason());
         }
@@ -43,28 +42,33 @@ Result<Journal> JournalOf(const StorePaths& paths, const PlannedChange& change) 
 
 }  // namespace
 
-Result<MemberFileWriter> OpenForChange(const FolderContext& folder) {
+Result<OpenedForChange> OpenForChange(const FolderContext& folder) {
     Result<MemberFileWriter> writer = MemberFileWriter::Open(folder.paths, folder.lockPatience);
-    if (!writer.ok()) {
-        return writer;
-    }
-    if (Status recovered = RecoverJournal(folder.paths, writer->file()); !recovered.ok()) {
-        return Status::Fail(Failure::Unavailable,
-                            "上一笔操作的记录还没有补上：" + recovered.reason());
-    }
-    return writer;
-}
-
-Result<Saved> ChangeFolder(FolderContext& folder, const ChangePlanner& plan) {
-    Result<MemberFileWriter> writer = OpenForChange(folder);
     if (!writer.ok()) {
         return writer.status();
     }
-    Result<PlannedChange> change = plan(writer->file());
+    Result<Folder> dataFolder = Folder::Open(folder.paths.dataFolder);
+    if (!dataFolder.ok()) {
+        return Status::Fail(Failure::Unavailable, dataFolder.reason());
+    }
+    if (Status recovered = RecoverJournal(*dataFolder, writer->file()); !recovered.ok()) {
+        return recovered;
+    }
+    return OpenedForChange{std::move(writer).value(), std::move(dataFolder).value()};
+}
+
+Result<Saved> ChangeFolder(FolderContext& folder, const ChangePlanner& plan) {
+    Result<OpenedForChange> opened = OpenForChange(folder);
+    if (!opened.ok()) {
+        return opened.status();
+    }
+    MemberFileWriter& writer = opened->writer;
+    const Folder& dataFolder = opened->dataFolder;
+    Result<PlannedChange> change = plan(writer.file());
     if (!change.ok()) {
         return change.status();
     }
-    const Result<Journal> journal = JournalOf(folder.paths, *change);
+    const Result<Journal> journal = JournalOf(dataFolder, *change);
     if (!journal.ok()) {
         return journal.status();
     }
@@ -75,21 +79,21 @@ Result<Saved> ChangeFolder(FolderContext& folder, const ChangePlanner& plan) {
 
     Saved saved;
     saved.backup = folder.backup.BeforeChange(folder.paths, folder.clock());
-    if (Status written = WriteJournal(folder.paths, *journal); !written.ok()) {
+    if (Status written = WriteJournal(dataFolder, *journal); !written.ok()) {
         return Status::Fail(Failure::NotSaved, written.reason());
     }
-    if (Status stored = writer->Save(change->card, items); !stored.ok()) {
-        RemoveJournal(folder.paths);
+    if (Status stored = writer.Save(change->card, items); !stored.ok()) {
+        RemoveJournal(dataFolder);
         return Status::Fail(Failure::NotSaved, stored.reason());
     }
     // The cashier is told of a record that failed here; the journal goes all the same, so one
     // unwritable history never holds up the next sale.
-    saved.records = FinishRecords(folder.paths, *journal);
-    RemoveJournal(folder.paths);
-    // The member file holds the items exactly as set: Save refuses any it could not read back.
+    saved.records = FinishRecords(dataFolder, *journal);
+    RemoveJournal(dataFolder);
+    // The total as a look-up reads it back, which is what the next change is checked against.
     for (const auto& [key, value] : change->items) {
         if (key == kPointsKey) {
-            saved.total = value;
+            saved.total = ValueAsFound(value);
         }
     }
     return saved;

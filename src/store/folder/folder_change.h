@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/status.h"
 #include "store/folder/daily_backup.h"
 #include "store/folder/member_file.h"
@@ -44,7 +45,15 @@ struct FolderContext {
 
 [[nodiscard]] Result<Saved> ChangeFolder(FolderContext& folder, const ChangePlanner& plan);
 
-// Opens the member file for a change, after finishing any entry that a crash interrupted.
-[[nodiscard]] Result<MemberFileWriter> OpenForChange(const FolderContext& folder);
+// The member file opened for a change, and the data folder its journal and records are written
+// in.
+struct OpenedForChange {
+    MemberFileWriter writer;
+    Folder dataFolder;
+};
+
+// Opens the member file and the data folder for a change, after finishing any change that a
+// crash interrupted.
+[[nodiscard]] Result<OpenedForChange> OpenForChange(const FolderContext& folder);
 
 }  // namespace keppora

@@ -29,12 +29,4 @@ Status CreateHistory(const StorePaths& paths, std::string_view card, std::string
     return ReplaceFileAtomically(HistoryPath(paths, card), bytes.bytes);
 }
 
-Result<Appended> AppendHistoryEntry(const StorePaths& paths, std::string_view card,
-                                    std::string_view line) {
-    if (Status checked = CheckCardNumber(card); !checked.ok()) {
-        return checked;
-    }
-    return AppendLine(HistoryPath(paths, card), line);
-}
-
 }  // namespace keppora

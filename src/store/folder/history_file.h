@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/status.h"
-#include "store/folder/append_line.h"
 #include "store/folder/store_paths.h"
 
 namespace keppora {
@@ -16,9 +15,5 @@ Result<std::string> ReadHistory(const StorePaths& paths, std::string_view card);
 // Creates or replaces the card's history file so that it holds exactly the text, in one
 // atomic write.
 Status CreateHistory(const StorePaths& paths, std::string_view card, std::string_view text);
-
-// Appends the line and CR LF to the card's existing history file.
-Result<Appended> AppendHistoryEntry(const StorePaths& paths, std::string_view card,
-                                    std::string_view line);
 
 }  // namespace keppora

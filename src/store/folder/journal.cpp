@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>  // renameat
 
 #include "platform/atomic_write.h"
-#include "platform/files.h"
+#include "platform/system_error.h"
+#include "store/card_number.h"
 #include "store/data_folder.h"
-#include "store/folder/member_file.h"
+#include "store/folder/store_paths.h"
 
 namespace keppora {
 namespace {
@@ -100,30 +103,77 @@ class Reader {
     std::string_view rest_;
 };
 
-bool ItemsHold(const Journal& journal, const MemberFile& members) {
-    const Member member = members.Find(journal.card);
+// Why the journal cannot be one this program wrote, or nothing when it can. Every change sets
+// items of its card, and writes only the card's history and the ledger.
+std::optional<std::string> JournalProblem(const Journal& journal) {
+    if (Status usable = CheckCardNumber(journal.card); !usable.ok()) {
+        return usable.reason();
+    }
+    if (journal.items.empty()) {
+        return "没有要保存的会员资料";
+    }
     for (const auto& [key, value] : journal.items) {
-        const std::string* stored = key == kNameKey     ? &member.name
-                                    : key == kPhoneKey  ? &member.phone
-                                    : key == kPointsKey ? &member.points
-                                                        : nullptr;
-        if (stored == nullptr || *stored != value) {
+        if (key != kNameKey && key != kPhoneKey && key != kPointsKey) {
+            return "有不认识的会员资料“" + key + "”";
+        }
+    }
+    const std::string history = HistoryFileName(journal.card);
+    for (const JournalRecord& record : journal.records) {
+        if (record.fileName != history && record.fileName != kLedgerFileName) {
+            return "要写的文件“" + record.fileName + "”既不是这张卡的备注文件，也不是账目明细";
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the member file holds what the journal's change set, compared as the reader gives
+// the values back. Only a change that left its card enrolled is finished: one that did not was
+// never stored, or no change of ours.
+bool StoredInMemberFile(const Journal& journal, const MemberFile& members) {
+    const Member member = members.Find(journal.card);
+    if (!member.enrolled()) {
+        return false;
+    }
+    for (const auto& [key, value] : journal.items) {
+        const std::string& stored = key == kNameKey    ? member.name
+                                    : key == kPhoneKey ? member.phone
+                                                       : member.points;
+        if (stored != ValueAsFound(value)) {
             return false;
         }
     }
     return true;
 }
 
-Status FinishRecord(const StorePaths& paths, const JournalRecord& record) {
-    const std::string path = InDataFolder(paths, record.fileName);
+Status FinishRecord(const Folder& dataFolder, const JournalRecord& record) {
     if (record.kind == JournalRecord::Kind::AppendLine) {
-        return AppendLineOnce(path, record.offset, record.bytes);
+        return AppendLineOnce(dataFolder, record.fileName, record.offset, record.bytes);
     }
-    const Result<FileContent> held = ReadWholeFile(path);
+    const Result<FileContent> held = ReadRegularFile(dataFolder, record.fileName);
     if (held.ok() && held->exists && held->bytes == record.bytes) {
         return Status::Ok();
     }
-    return ReplaceFileAtomically(path, record.bytes);
+    return ReplaceRegularFile(dataFolder, record.fileName, record.bytes);
+}
+
+// Moves a journal that cannot be used out of the way, so that it holds up no change after this
+// one, and tells what the cashier should check.
+Status SetAside(const Folder& dataFolder, const std::string& why) {
+    const std::string journal(kJournalFileName);
+    const std::string damaged(kDamagedJournalName);
+    std::string reason = "上一笔操作没有做完，它留下的记录 " + journal + " 却不能用（" + why +
+                         "），没有按它补写任何内容。";
+    if (renameat(dataFolder.descriptor(), journal.c_str(), dataFolder.descriptor(),
+                 damaged.c_str()) == 0) {
+        reason += "它已改名为 " + damaged + " 留在数据文件夹里。";
+    } else {
+        reason += "它也无法改名（" + SystemErrorText(errno) + "），请关闭程序，把数据文件夹里的 " +
+                  journal + " 移到别处后再打开。";
+    }
+    return Status::Fail(Failure::Unavailable,
+                        reason +
+                            "请核对最近一笔操作的会员：积分已经变了、备注或账目明细里却没有"
+                            "这一笔的，请手工补上。");
 }
 
 }  // namespace
@@ -180,43 +230,50 @@ std::optional<Journal> ParseJournal(std::string_view bytes) {
     return journal;
 }
 
-Status WriteJournal(const StorePaths& paths, const Journal& journal) {
-    return ReplaceFileAtomically(paths.journalPath, FormatJournal(journal));
+Status WriteJournal(const Folder& dataFolder, const Journal& journal) {
+    return ReplaceRegularFile(dataFolder, kJournalFileName, FormatJournal(journal));
 }
 
-void RemoveJournal(const StorePaths& paths) {
+void RemoveJournal(const Folder& dataFolder) {
     // Not flushed: a journal that comes back after a power cut finds its records in place and
     // writes nothing twice.
-    unlink(paths.journalPath.c_str());
+    unlinkat(dataFolder.descriptor(), std::string(kJournalFileName).c_str(), 0);
 }
 
-Status FinishRecords(const StorePaths& paths, const Journal& journal) {
+Status FinishRecords(const Folder& dataFolder, const Journal& journal) {
     std::string reasons;
     for (const JournalRecord& record : journal.records) {
-        if (Status finished = FinishRecord(paths, record); !finished.ok()) {
+        if (Status finished = FinishRecord(dataFolder, record); !finished.ok()) {
             reasons += (reasons.empty() ? "" : "；") + finished.reason();
         }
     }
     return reasons.empty() ? Status::Ok() : Status::Fail(Failure::PartlySaved, reasons);
 }
 
-Status RecoverJournal(const StorePaths& paths, const MemberFile& members) {
-    const Result<FileContent> read = ReadWholeFile(paths.journalPath);
+Status RecoverJournal(const Folder& dataFolder, const MemberFile& members) {
+    const Result<FileContent> read = ReadRegularFile(dataFolder, kJournalFileName);
     if (!read.ok()) {
-        return read.status();
+        return SetAside(dataFolder, read.reason());
     }
     if (!read->exists) {
         return Status::Ok();
     }
-    // A journal is written whole or not at all, so one that does not parse was never ours to
-    // finish.
+    // A journal is written whole or not at all: one that does not parse, or that no change of
+    // ours could have written, was not written by this program, and nothing is done after it.
     const std::optional<Journal> journal = ParseJournal(read->bytes);
-    if (journal && ItemsHold(*journal, members)) {
-        if (Status finished = FinishRecords(paths, *journal); !finished.ok()) {
-            return finished;
+    if (!journal) {
+        return SetAside(dataFolder, "内容不完整，或者不是本程序写的");
+    }
+    if (const std::optional<std::string> problem = JournalProblem(*journal)) {
+        return SetAside(dataFolder, *problem);
+    }
+    if (StoredInMemberFile(*journal, members)) {
+        if (Status finished = FinishRecords(dataFolder, *journal); !finished.ok()) {
+            return Status::Fail(Failure::Unavailable,
+                                "上一笔操作的记录还没有补上：" + finished.reason());
         }
     }
-    RemoveJournal(paths);
+    RemoveJournal(dataFolder);
     return Status::Ok();
 }
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/status.h"
 #include "store/folder/member_file.h"
-#include "store/folder/store_paths.h"
 
 namespace keppora {
 
@@ -26,7 +26,7 @@ struct JournalRecord {
         ReplaceFile,  // the file is to hold exactly `bytes`
     };
     Kind kind = Kind::AppendLine;
-    std::string fileName;  // in the data folder
+    std::string fileName;  // the card's history or the ledger, in the data folder
     std::uint64_t offset = 0;
     std::string bytes;  // GBK
     bool operator==(const JournalRecord&) const = default;
@@ -34,8 +34,7 @@ struct JournalRecord {
 
 struct Journal {
     std::string card;
-    // The card's items (key, value; UTF-8) as the member file holds them once the change is
-    // stored.
+    // The card's items (key, value; UTF-8) as the change sets them in the member file.
     std::vector<std::pair<std::string, std::string>> items;
     std::vector<JournalRecord> records;
     bool operator==(const Journal&) const = default;
@@ -45,16 +44,20 @@ std::string FormatJournal(const Journal& journal);
 // Nothing for bytes that are no whole journal.
 std::optional<Journal> ParseJournal(std::string_view bytes);
 
-// Writes the journal atomically and flushed to disk.
-[[nodiscard]] Status WriteJournal(const StorePaths& paths, const Journal& journal);
-void RemoveJournal(const StorePaths& paths);
+// Writes the journal atomically and flushed to disk, in the data folder held open.
+[[nodiscard]] Status WriteJournal(const Folder& dataFolder, const Journal& journal);
+void RemoveJournal(const Folder& dataFolder);
 
 // Makes each record of the journal true, once: a line already in place is not written again.
-// Goes on past a record that fails and tells every failure.
-[[nodiscard]] Status FinishRecords(const StorePaths& paths, const Journal& journal);
+// Goes on past a record that fails and tells every failure. Each record's file is opened by its
+// name in the data folder, never through a symbolic link.
+[[nodiscard]] Status FinishRecords(const Folder& dataFolder, const Journal& journal);
 
 // Finishes or drops the journal a crash left, if any, on the member file as it is now read
-// under its lock. Fails, keeping the journal, when a record cannot be finished.
-[[nodiscard]] Status RecoverJournal(const StorePaths& paths, const MemberFile& members);
+// under its lock. Fails, keeping the journal, when a record cannot be finished. A journal that
+// cannot be read (a symbolic link, a FIFO, anything but a regular file) or is no journal this
+// program wrote is set aside as kDamagedJournalName, nothing is written after it, and it fails
+// once with what the cashier should check.
+[[nodiscard]] Status RecoverJournal(const Folder& dataFolder, const MemberFile& members);
 
 }  // namespace keppora

@@ -35,6 +35,12 @@ bool MemberFile::PasswordMatches(std::string_view typed) const {
     return typedBytes.ok() && !stored.empty() && stored == typedBytes.bytes;
 }
 
+// Blanks and quotes are ASCII: in UTF-8 as in GBK no other character holds their bytes, so the
+// text is trimmed as its GBK bytes would be.
+std::string ValueAsFound(std::string_view value) {
+    return std::string(IniValueAsRead(value));
+}
+
 Result<MemberFile> ReadMemberFile(const StorePaths& paths) {
     Result<FileContent> read = ReadIniFile(paths.iniPath);
     if (!read.ok()) {

@@ -51,6 +51,11 @@ class MemberFile {
     FileContent content_;
 };
 
+// A value as Find gives it back once Save has stored it. The file keeps the value as it was
+// given, and the reader takes the blanks at either end and one pair of quotes off it, as the
+// Windows profile functions do: " 138 " and "'138'" both come back as "138".
+std::string ValueAsFound(std::string_view value);
+
 // Reads the member file. A missing file reads as an empty one; a file that exists but cannot
 // be read, or is in another encoding than GBK, fails with the reason.
 Result<MemberFile> ReadMemberFile(const StorePaths& paths);

@@ -20,14 +20,14 @@ StorePaths MakeStorePaths(const std::string& dataFolder) {
             InFolder(dataFolder, kJournalFileName)};
 }
 
-std::string InDataFolder(const StorePaths& paths, std::string_view name) {
-    return InFolder(paths.dataFolder, name);
+std::string HistoryFileName(std::string_view card) {
+    std::string name(card);
+    name += kHistoryFileSuffix;
+    return name;
 }
 
 std::string HistoryPath(const StorePaths& paths, std::string_view card) {
-    std::string path = InFolder(paths.dataFolder, card);
-    path += kHistoryFileSuffix;
-    return path;
+    return InFolder(paths.dataFolder, HistoryFileName(card));
 }
 
 }  // namespace keppora

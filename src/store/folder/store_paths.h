@@ -16,11 +16,11 @@ struct StorePaths {
 
 StorePaths MakeStorePaths(const std::string& dataFolder);
 
-// A file the data folder keeps by that name.
-std::string InDataFolder(const StorePaths& paths, std::string_view name);
+// The name of a card's history file: the card number and ".txt". The card must have passed
+// CheckCardNumber.
+std::string HistoryFileName(std::string_view card);
 
-// A card's history file: the data folder, "/", the card number and ".txt". The card must
-// have passed CheckCardNumber.
+// A card's history file: the data folder, "/" and HistoryFileName.
 std::string HistoryPath(const StorePaths& paths, std::string_view card);
 
 }  // namespace keppora

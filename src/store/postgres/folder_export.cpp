@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "platform/atomic_write.h"
 #include "platform/file_calls.h"
+#include "platform/system_error.h"
 #include "store/card_number.h"
 #include "store/data_folder.h"
 #include "store/entries.h"
@@ -131,9 +133,14 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
 }  // namespace
 
 Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder) {
+    // A folder not there yet is made, its owner's alone as a data folder is; its parent must be
+    // there, so a mistyped path does not make a tree of folders.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return Status::Fail("无法建立文件夹 " + folder + "：" + SystemErrorText(errno));
+    }
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return Status::Fail("没有这个文件夹：" + folder);
+        return Status::Fail("这不是文件夹：" + folder);
     }
     const StorePaths paths = MakeStorePaths(folder);
     for (const std::string& path : {paths.iniPath, paths.ledgerPath}) {

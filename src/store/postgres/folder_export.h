@@ -17,9 +17,10 @@ struct ExportedFolder {
     std::size_t ledgerLines = 0;
 };
 
-// Writes into `folder`, which must exist and hold no member file or ledger. The administrator
-// password is kept only as a hash, so it is not written: the folder's first start asks for one.
-// Read in one transaction, so the files agree with each other.
+// Writes into `folder`, made owner-only when it is not there yet (its parent must be), and
+// refused when it holds a member file or a ledger already. The administrator password is kept
+// only as a hash, so it is not written: the folder's first start asks for one. Read in one
+// transaction, so the files agree with each other.
 [[nodiscard]] Result<ExportedFolder> ExportFolder(Connection& connection,
                                                   const std::string& folder);
 

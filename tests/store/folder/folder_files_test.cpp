@@ -6,21 +6,29 @@
 
 #include "common/temp_run_directory.h"
 #include "platform/file_lock.h"
-#include "store/entries.h"
+#include "store/folder/folder_store.h"
 #include "store/folder/history_file.h"
-#include "store/folder/ledger_file.h"
 #include "store/folder/member_file.h"
 
 namespace keppora {
 namespace {
 
-const std::string kName = "\xD0\xD5\xC3\xFB";                              // 姓名
-const std::string kPhone = "\xCA\xD6\xBB\xFA";                             // 手机
-const std::string kPoints = "\xBB\xFD\xB7\xD6";                            // 积分
-const std::string kPassword = "\xC3\xDC\xC2\xEB";                          // 密码
-const std::string kZhangSan = "\xD5\xC5\xC8\xFD";                          // 张三
-const std::string kRegular = "\xC0\xCF\xB9\xCB\xBF\xCD";                   // 老顾客
-const std::string kStampGbk = "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA";  // 当前时间：
+const std::string kName = "\xD0\xD5\xC3\xFB";             // 姓名
+const std::string kPhone = "\xCA\xD6\xBB\xFA";            // 手机
+const std::string kPoints = "\xBB\xFD\xB7\xD6";           // 积分
+const std::string kPassword = "\xC3\xDC\xC2\xEB";         // 密码
+const std::string kZhangSan = "\xD5\xC5\xC8\xFD";         // 张三
+const std::string kRegular = "\xC0\xCF\xB9\xCB\xBF\xCD";  // 老顾客
+const DateTime kTime{2026, 12, 13, 13, 28, 45};
+// 当前时间：2026年12月13日13时28分45秒
+const std::string kStampGbk =
+    "\xB5\xB1\xC7\xB0\xCA\xB1\xBC\xE4\xA3\xBA"
+    "2026\xC4\xEA"
+    "12\xD4\xC2"
+    "13\xC8\xD5"
+    "13\xCA\xB1"
+    "28\xB7\xD6"
+    "45\xC3\xEB";
 
 class StoreTest : public ::testing::Test {
   protected:
@@ -50,16 +58,13 @@ TEST_F(StoreTest, paths_areFormedFromTheDataFolder) {
 // An enrolment followed by a sale, through the store, leaves these exact bytes.
 TEST_F(StoreTest, enrolmentThenSale_leavesTheThreeFilesByteExact) {
     dir.Put("账目明细.txt", "");
-    const std::array<MemberItem, 3> enrolment = {
-        {{kNameKey, "张三"}, {kPhoneKey, "13800000000"}, {kPointsKey, "100"}}};
-    ASSERT_TRUE(Save("8880123", enrolment).ok());
-    ASSERT_TRUE(CreateHistory(paths, "8880123", "老顾客" + EnrolmentEntry("100") + "\r\n").ok());
-
-    const MemberItem sale{kPointsKey, "150"};
-    ASSERT_TRUE(Save("8880123", {&sale, 1}).ok());
-    EXPECT_EQ(*AppendHistoryEntry(paths, "8880123", AddPointsEntry("50", "当前时间：")),
-              Appended::Yes);
-    EXPECT_EQ(*AppendLedgerEntry(paths, LedgerEntry("50", "当前时间：")), Appended::Yes);
+    FolderStore store(dir.path());
+    const Result<Saved> enrolled =
+        store.Enrol({"8880123", "张三", "13800000000", "100", "老顾客", "k1"});
+    ASSERT_TRUE(enrolled.ok() && enrolled->records.ok()) << enrolled.reason();
+    const Result<Saved> sold =
+        store.AddPoints({EntryKind::Addition, "8880123", "100", "50", {}, kTime, "k2"});
+    ASSERT_TRUE(sold.ok() && sold->records.ok()) << sold.reason();
 
     EXPECT_EQ(dir.Read("vip.ini"), "[8880123]\r\n" + kName + "=" + kZhangSan + "\r\n" + kPhone +
                                        "=13800000000\r\n" + kPoints + "=150\r\n");
@@ -156,17 +161,25 @@ TEST_F(StoreTest, createHistory_replacesWholeFile_andRefusesTextGbkCannotHold) {
     EXPECT_EQ(dir.Read("1.txt").size(), 14u);
 }
 
-TEST_F(StoreTest, appends_missingFileIsSilentNoOp_failureIsReported) {
-    EXPECT_EQ(*AppendHistoryEntry(paths, "1", "x"), Appended::NoFile);
+// A history or a ledger that is missing gets no line, and is not made: the ledger is kept only
+// once it exists. One that cannot be appended to refuses the sale before anything is written.
+TEST_F(StoreTest, records_missingFileGetsNothing_unwritableOneRefusesTheSale) {
+    dir.Put("vip.ini", "[1]\r\n" + kPoints + "=0\r\n");
+    FolderStore store(dir.path());
+    const Result<Saved> sale =
+        store.AddPoints({EntryKind::Addition, "1", "0", "5", {}, kTime, "k1"});
+    ASSERT_TRUE(sale.ok() && sale->records.ok()) << sale.reason();
     EXPECT_FALSE(dir.Exists("1.txt"));
-    EXPECT_EQ(*AppendLedgerEntry(paths, "x"), Appended::NoFile);
     EXPECT_FALSE(dir.Exists("账目明细.txt")) << "the ledger is never created";
 
     std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
-    const Result<Appended> failed = AppendLedgerEntry(paths, "x");
-    EXPECT_FALSE(failed.ok());
-    EXPECT_EQ(failed.reason(),
-              "无法打开文件 " + dir.File("账目明细.txt") + "：这是一个文件夹，不是文件");
+    const Result<Saved> refused =
+        store.AddPoints({EntryKind::Addition, "1", "5", "5", {}, kTime, "k2"});
+    EXPECT_EQ(refused.kind(), Failure::NotSaved);
+    EXPECT_EQ(refused.reason(),
+              "无法读取文件 " + dir.File("账目明细.txt") + "：这是一个文件夹，不是文件");
+    EXPECT_EQ(Members().Find("1").points, "5");
+    EXPECT_FALSE(dir.Exists(".keppora.journal"));
 }
 
 }  // namespace

@@ -49,23 +49,32 @@ bool EndedWell(pid_t child) {
 }
 
 TEST_F(FolderProcessesTest, memberFileHeldByAnotherProcess_isRefusedAfterThePatience) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    // The holder says when it holds the lock, and lets go only when told: until this end of
+    // `letGo` is closed.
+    int held[2], letGo[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(letGo), 0);
     const pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        close(letGo[1]);
         Result<FileLock> lock = LockFile(dir.File(".vip.ini.lock"), milliseconds(1000));
-        const char held = lock.ok() ? 'y' : 'n';
-        (void)!write(ready[1], &held, 1);
-        usleep(1500 * 1000);
+        const char told = lock.ok() ? 'y' : 'n';
+        (void)!write(held[1], &told, 1);
+        char ignored = 0;
+        (void)!read(letGo[0], &ignored, 1);
         _exit(0);
     }
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, 'y');
+    close(letGo[0]);
+    close(held[1]);
+    char told = 0;
+    ASSERT_EQ(read(held[0], &told, 1), 1);
+    close(held[0]);
+    ASSERT_EQ(told, 'y');
 
     FolderStore store = Store(milliseconds(200));
     const Result<Saved> sale = store.AddPoints(Sale("100"));
+    close(letGo[1]);
     EXPECT_EQ(sale.kind(), Failure::Unavailable);
     EXPECT_EQ(sale.reason().rfind("会员文件现在不能修改：", 0), 0u) << sale.reason();
     EXPECT_TRUE(EndedWell(holder));

@@ -20,6 +20,7 @@ namespace keppora {
 namespace {
 
 using testing::Gbk;
+using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::TestDatabase;
@@ -81,6 +82,27 @@ TEST(FolderTransferTest, aShopsFolder_comesBackByteForByte_andItsPasswordSignsIn
     EXPECT_EQ(FolderStore(back.path()).LookUp("8001")->member.points, "60");
 
     EXPECT_FALSE(pg::ExportFolder(store->connection(), back.path()).ok()) << "never overwrites";
+}
+
+// The folder typed after --export-folder is usually not there yet.
+TEST(FolderTransferTest, intoAFolderNotThereYet_makesItOwnerOnly_butNoMissingParent) {
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    ASSERT_TRUE(store->Enrol({"8001", "张三", "", "5", "", NewChangeKey()}).ok());
+    TempFolder parent;
+    const std::string folder = parent.File("新店");
+    const Result<pg::ExportedFolder> exported = pg::ExportFolder(store->connection(), folder);
+    ASSERT_TRUE(exported.ok()) << exported.reason();
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(FolderStore(folder).LookUp("8001")->member.points, "5");
+
+    const std::string orphan = parent.File("没有/新店");
+    EXPECT_EQ(pg::ExportFolder(store->connection(), orphan).reason(),
+              "无法建立文件夹 " + orphan + "：文件或文件夹不存在");
+    WriteBytes(parent.File("a file"), "");
+    EXPECT_EQ(pg::ExportFolder(store->connection(), parent.File("a file")).reason(),
+              "这不是文件夹：" + parent.File("a file"));
+    EXPECT_EQ(parent.Entries(), (std::vector<std::string>{"a file", "新店"}));
 }
 
 // The benchmarks' shop of 100 000 members, with a ledger of 100 000 of its lines (one in a

@@ -174,20 +174,24 @@ TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
     const auto holder = HoldCard(database);
+    std::string serverProcess;
     store->connection().SetAfterSend([&, cut = false](PGconn* connection) mutable {
         if (std::exchange(cut, true)) {
             return;
         }
+        serverProcess = std::to_string(PQbackendPID(connection));
         EXPECT_TRUE(Eventually(database,
                                "SELECT wait_event_type FROM pg_stat_activity WHERE pid = $1",
-                               {std::to_string(PQbackendPID(connection))}, "Lock"));
+                               {serverProcess}, "Lock"));
         CutSocket(connection);
     });
     const Result<Saved> cut = store->AddPoints(Addition("0"));
     store->connection().SetAfterSend(nullptr);
     EXPECT_EQ(cut.kind(), Failure::NotSaved) << cut.reason();
     PQclear(PQexec(holder.get(), "COMMIT"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the process that ran the change is gone, nothing can store it any more.
+    EXPECT_TRUE(Eventually(database, "SELECT count(*) FROM pg_stat_activity WHERE pid = $1",
+                           {serverProcess}, "0"));
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "0");
     EXPECT_EQ(database.Value("SELECT balance FROM keppora_member"), "0");
 }
