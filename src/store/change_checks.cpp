@@ -83,9 +83,15 @@ std::optional<std::int64_t> WholeTotal(std::string_view stored) {
     return total.whole() ? std::optional<std::int64_t>(total.value) : std::nullopt;
 }
 
+bool IsWhole(std::int64_t number) {
+    return number >= std::numeric_limits<std::int32_t>::min() &&
+           number <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The change is an entry's points too: taking back a sale of the lowest whole number would need
+// one more than the highest.
 PlannedTotal Within(std::int64_t total, std::int64_t change) {
-    if (total < std::numeric_limits<std::int32_t>::min() ||
-        total > std::numeric_limits<std::int32_t>::max()) {
+    if (!IsWhole(total) || !IsWhole(change)) {
         return Refuse(ChangeAnswer::OutOfRange);
     }
     return {ChangeAnswer::Saved, std::to_string(total), static_cast<std::int32_t>(change)};

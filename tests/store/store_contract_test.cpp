@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/change_key.h"
+#include "store/change_answers.h"
 #include "store/entries.h"
 #include "store/store.h"
 #include "store/store_contract.h"
@@ -224,6 +225,18 @@ TEST_P(StoreContractTest, takingBack_byItsKey_onlyTheCardsLast_andOnlyOnce) {
     ASSERT_TRUE(report.ok()) << report.reason();
     EXPECT_EQ(report->ledgerEntries, 3u);
     EXPECT_EQ(report->days.back().points, -30);
+}
+
+// The opposite of the lowest whole number is no whole number: a sale of it cannot be taken back.
+TEST_P(StoreContractTest, takingBackASaleOfTheLowestWholeNumber_isOutOfRange) {
+    OpenShop(store());
+    const std::string lowest = NewChangeKey();
+    ASSERT_TRUE(store().AddPoints(Sale("8880123", "100", "-2147483648", 1, lowest)).ok());
+    const Result<Saved> takenBack =
+        store().TakeBack(TakingBack("8880123", lowest, "-2147483548", 2));
+    EXPECT_EQ(takenBack.kind(), Failure::Refused);
+    EXPECT_EQ(takenBack.reason(), kOutOfRangeMessage);
+    EXPECT_EQ(store().LookUp("8880123")->member.points, "-2147483548");
 }
 
 TEST_P(StoreContractTest, aChangeSentAgainWithItsKey_isStoredOnce) {

@@ -384,7 +384,8 @@ BEGIN
         answer := 'not_whole'; RETURN NEXT; RETURN;
     END IF;
     balance_now := held.balance::bigint - taken.points;
-    IF balance_now NOT BETWEEN -2147483648 AND 2147483647 THEN
+    -- The take-back's own points are a whole number too: the opposite of the lowest is none.
+    IF balance_now NOT BETWEEN -2147483648 AND 2147483647 OR taken.points = -2147483648 THEN
         answer := 'out_of_range'; RETURN NEXT; RETURN;
     END IF;
     total := keppora_store_entry(change_key, held, 'take_back', -taken.points, NULL, NULL,
