@@ -38,6 +38,13 @@ Status StorableEnrolment(const Enrolment& enrolment) {
         !storable.ok()) {
         return storable;
     }
+    // A name and a phone are each one line of the member file: a line break there would start
+    // another item, or another member, in it.
+    for (std::string_view item : {enrolment.name, enrolment.phone}) {
+        if (item.find_first_of("\r\n") != std::string_view::npos) {
+            return Status::Fail(Failure::Refused, "姓名和手机里不能有换行");
+        }
+    }
     // A member with points that are no number could never be added to or redeemed from.
     if (!enrolment.openingPoints.empty() && !ToInteger(enrolment.openingPoints).whole()) {
         return RefusalFor(ChangeAnswer::BadPoints, ChangeOperation::Enrolment);

@@ -114,6 +114,11 @@ TEST_P(StoreContractTest, refusals_haveTheirKind_andChangeNothing) {
              return s.Enrol(Member("8880124", std::string("王\0五", 7), "0")).status();
          },
          Failure::Refused},
+        {"a name that would start another member in the member file",
+         [](Store& s) {
+             return s.Enrol(Member("8880124", "王五\r\n[8880125]\r\n积分=5000", "0")).status();
+         },
+         Failure::Refused},
         {"opening points that are no whole number",
          [](Store& s) { return s.Enrol(Member("8880124", "王五", "lots")).status(); },
          Failure::Refused},

@@ -88,13 +88,17 @@ CREATE TABLE keppora_member (
     card text PRIMARY KEY
         CHECK (keppora_card_shape(card) AND octet_length(convert_to(card, 'GBK')) <= 64),
     listed bigint UNIQUE,
-    name text NOT NULL DEFAULT '' CHECK (convert_to(name, 'GBK') IS NOT NULL),
-    phone text NOT NULL DEFAULT '' CHECK (convert_to(phone, 'GBK') IS NOT NULL),
+    -- Each is one line of the member file: a line break would start another item or member there.
+    name text NOT NULL DEFAULT ''
+        CHECK (convert_to(name, 'GBK') IS NOT NULL AND name !~ '[\r\n]'),
+    phone text NOT NULL DEFAULT ''
+        CHECK (convert_to(phone, 'GBK') IS NOT NULL AND phone !~ '[\r\n]'),
     balance integer NOT NULL DEFAULT 0,
     -- NULL: the total is the balance. Otherwise the text the total reads as: '' for a card with
     -- no points yet, the opening points as typed ("0100"), or text that is no whole number kept
     -- from before these books (no change is made to such a card until it is put right).
-    shown text CHECK (shown IS NULL OR balance = coalesce(keppora_whole(shown), 0)),
+    shown text CHECK (shown IS NULL OR (balance = coalesce(keppora_whole(shown), 0)
+                                        AND shown !~ '[\r\n]')),
     has_history boolean NOT NULL DEFAULT false,
     placeholder boolean NOT NULL DEFAULT false,  -- the history starts with the placeholder
     shop text  -- where the card became a member
@@ -149,11 +153,13 @@ DECLARE
     problems text;
 BEGIN
     -- Texts no counter of these books could store (a card that names a path, a character GBK
-    -- cannot hold) are not turned into books unseen: the owner puts them right first.
+    -- cannot hold, a line break in a member's item) are not turned into books unseen: the owner
+    -- puts them right first.
     SELECT string_agg(format('%L', card), ', ') INTO problems
-    FROM (SELECT card, name || phone || points AS texts FROM keppora_member_texts
-          UNION ALL SELECT card, piece FROM keppora_history) t
-    WHERE NOT keppora_card_usable(card) OR NOT keppora_gbk_holds(texts);
+    FROM (SELECT card, name || phone || points AS texts, true AS items FROM keppora_member_texts
+          UNION ALL SELECT card, piece, false FROM keppora_history) t
+    WHERE NOT keppora_card_usable(card) OR NOT keppora_gbk_holds(texts)
+       OR (items AND texts ~ '[\r\n]');
     IF problems IS NOT NULL THEN
         RAISE EXCEPTION 'these cards cannot be kept as they are: %', problems
             USING HINT = 'put them right or remove them with SQL, then start Keppora again';
@@ -414,7 +420,8 @@ BEGIN
         answer := 'bad_card'; RETURN NEXT; RETURN;
     END IF;
     IF new_name IS NULL OR new_phone IS NULL OR opening_typed IS NULL OR remark_typed IS NULL
-       OR NOT keppora_gbk_holds(new_name || new_phone || opening_typed || remark_typed) THEN
+       OR NOT keppora_gbk_holds(new_name || new_phone || opening_typed || remark_typed)
+       OR (new_name || new_phone) ~ '[\r\n]' THEN
         answer := 'bad_text'; RETURN NEXT; RETURN;
     END IF;
     IF opening_typed <> '' AND keppora_whole(opening_typed) IS NULL THEN
