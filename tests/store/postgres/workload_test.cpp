@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/temp_folder.h"
@@ -319,6 +321,38 @@ TEST(WorkloadTest, severalCountersAtOnce_storeEveryChangeToldSavedOnce_andNothin
             << card << " (seed " << seed << ")";
     }
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_check_books()"), "0");
+}
+
+// A look-up of a card another counter is enrolling that moment waits for the enrolment, and
+// leaves the history it started as it is: no placeholder in front of it.
+TEST(WorkloadTest, aLookUpWhileAnotherCounterEnrolsTheCard_keepsTheHistoryTheEnrolmentStarted) {
+    TestDatabase database;
+    database.InitialisedStore();
+    pg::Connection enrolling(database.conninfo());
+    ASSERT_TRUE(enrolling.Begin().ok());
+    ASSERT_TRUE(
+        enrolling
+            .QueryInTransaction("SELECT keppora_enrol($1::uuid, '8009', '张三', '', '5', '老顾客')",
+                                {NewChangeKey()})
+            .ok());
+    std::optional<Result<CardRecord>> looked;
+    std::thread lookUp([&] { looked = PgStore(database.conninfo()).LookUp("8009"); });
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waiting = database.Value(
+                      "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                      "current_database() AND wait_event_type = 'Lock'") == "1";
+    }
+    EXPECT_TRUE(waiting) << "the look-up never waited for the enrolment";
+    ASSERT_TRUE(enrolling.Commit().ok());
+    lookUp.join();
+    ASSERT_TRUE(looked && looked->ok());
+
+    const Result<CardRecord> after = PgStore(database.conninfo()).LookUp("8009");
+    ASSERT_TRUE(after.ok()) << after.reason();
+    EXPECT_EQ(after->member.name, "张三");
+    EXPECT_EQ(after->history, "老顾客+5积分 \r\n");
 }
 
 }  // namespace

@@ -449,6 +449,14 @@ BEGIN
 END
 $$;
 
+-- Whether the card's history holds anything: the placeholder, or an entry.
+CREATE FUNCTION keppora_history_started(held keppora_member) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
+    SELECT held.placeholder OR EXISTS (
+        SELECT FROM keppora_entry e
+        WHERE e.card = held.card AND e.in_history AND coalesce(e.text, 'x') <> '')
+$$;
+
 -- A card's items and the entries its history is made of, in order; the first row carries the
 -- card, with no entry when its history holds none. A card with no history yet is given the
 -- placeholder, shown from its next look-up on (`placeholder` is false in the look-up that
@@ -465,12 +473,14 @@ BEGIN
         RETURN;
     END IF;
     SELECT * INTO held FROM keppora_member m WHERE m.card = card_number;
-    IF held.card IS NULL OR NOT (held.placeholder OR EXISTS (
-            SELECT FROM keppora_entry e
-            WHERE e.card = card_number AND e.in_history AND coalesce(e.text, 'x') <> '')) THEN
-        INSERT INTO keppora_member AS m (card, shown, has_history, placeholder)
-        VALUES (card_number, '', true, true)
-        ON CONFLICT (card) DO UPDATE SET has_history = true, placeholder = true;
+    -- Looked at again under the card's lock before the placeholder is started: another counter
+    -- may be enrolling the card this moment, starting its history with its remark.
+    IF held.card IS NULL OR NOT keppora_history_started(held) THEN
+        held := keppora_lock_card(card_number, true);
+    END IF;
+    IF NOT keppora_history_started(held) THEN
+        UPDATE keppora_member m SET has_history = true, placeholder = true
+        WHERE m.card = card_number;
         RETURN QUERY SELECT coalesce(held.name, ''), coalesce(held.phone, ''),
                             coalesce(keppora_total(held.balance, held.shown), ''), false,
                             NULL::text, NULL::integer, NULL::text, NULL::text, NULL::text,
@@ -525,6 +535,7 @@ $$;
 REVOKE ALL ON FUNCTION keppora_gbk_holds(text), keppora_card_shape(text),
     keppora_card_usable(text), keppora_whole(text), keppora_total(integer, text),
     keppora_typed(text, integer), keppora_shop_of(name), keppora_lock_card(text, boolean),
+    keppora_history_started(keppora_member),
     keppora_store_entry(uuid, keppora_member, keppora_entry_kind, integer, text, text, uuid,
                         timestamp, boolean),
     keppora_change_points(uuid, text, boolean, text, text, text, timestamp),
