@@ -65,8 +65,10 @@ std::string Answer(pg::Connection& connection, const char* sql, const pg::Parame
 class BooksAttackTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        counterA_ = database_.conninfo() + MakeCounterLogin(kCounterA);
-        counterB_ = database_.conninfo() + MakeCounterLogin(kCounterB);
+        MakeCounterLogin(kCounterA);
+        MakeCounterLogin(kCounterB);
+        counterA_ = database_.conninfo() + " user=" + kCounterA;
+        counterB_ = database_.conninfo() + " user=" + kCounterB;
         database_.InitialisedStore();
         for (const char* role : {kCounterA, kCounterB}) {
             ASSERT_EQ(Value("SELECT keppora_add_counter($1, $2)",

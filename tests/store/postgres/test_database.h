@@ -34,20 +34,17 @@ inline void MakeCounterRole() {
     }
 }
 
-// A counter with a login role of its own, a member of the counters' role, as a chain gives each
-// counter; made once on the test server, like the counters' role. Returns the connection
-// string's words that log in as it. The name is the test's own: letters, digits, underscores.
-inline std::string MakeCounterLogin(const std::string& role) {
+// A counter's own login role on the test server, a member of keppora_counter (made first).
+inline void MakeCounterLogin(const std::string& role) {
     MakeCounterRole();
     const std::string script = "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '" +
                                role + "') THEN CREATE ROLE " + role +
                                " LOGIN IN ROLE keppora_counter; END IF; END $$";
     pg::Connection server(TestServer());
-    if (!server.RunScript(script).ok()) {
+    if (!server.RunScript(script).ok()) {  // another test process made it meanwhile
         const Status again = server.RunScript(script);
         EXPECT_TRUE(again.ok()) << again.reason();
     }
-    return " user=" + role;
 }
 
 class TestDatabase {

@@ -156,7 +156,8 @@ std::span<const std::string_view> Schema001() {
 }
 
 TEST(UpgradeTest, a001DatabaseFilledByItsProgram_keepsEveryTotalHistoryAndLedgerLine) {
-    const std::string counter = testing::MakeCounterLogin("keppora_test_counter_a");
+    testing::MakeCounterLogin("keppora_test_counter_a");
+    const std::string counter = " user=keppora_test_counter_a";
     TestDatabase database;
     pg::Connection owner(database.conninfo());
     ASSERT_TRUE(pg::CreateSchema(owner, Schema001()).ok());

@@ -238,9 +238,8 @@ std::string KeyArray(const std::vector<std::string>& keys) {
 }
 
 TEST(WorkloadTest, severalCountersAtOnce_storeEveryChangeToldSavedOnce_andNothingRefused) {
-    std::vector<std::string> logins;
     for (int counter = 0; counter < kCounters; ++counter) {
-        logins.push_back(testing::MakeCounterLogin(CounterRole(counter)));
+        testing::MakeCounterLogin(CounterRole(counter));
     }
     TestDatabase database;
     std::map<std::string, long long> expected;  // each card's balance, from what was told saved
@@ -261,7 +260,7 @@ TEST(WorkloadTest, severalCountersAtOnce_storeEveryChangeToldSavedOnce_andNothin
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::ofstream told(out.File(std::to_string(counter)));
-            Cashier cashier(database.conninfo() + logins[static_cast<std::size_t>(counter)],
+            Cashier cashier(database.conninfo() + " user=" + CounterRole(counter),
                             seed + static_cast<unsigned>(counter), told);
             const bool worked = cashier.Work(kStepsEach);
             told.close();
