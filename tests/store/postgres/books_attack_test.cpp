@@ -182,6 +182,8 @@ std::vector<Refusal> Refusals() {
          "bad_card"},
         {"a card GBK cannot hold", kChange, addition("8001😀", "5", ""), "bad_card"},
         {"no card", kChange, {none, "false", "5", none, "", kTime}, "bad_card"},
+        {"enrolling no card", kEnrol, {none, "王", "", "", ""}, "bad_card"},
+        {"taking back on no card", kTakeBack, {none, kSale8001, "155", kTime}, "bad_card"},
         {"enrolling a card that names a path", kEnrol, {"../x", "王", "", "", ""}, "bad_card"},
         {"taking back on a card that names a path",
          kTakeBack,
@@ -193,6 +195,8 @@ std::vector<Refusal> Refusals() {
         {"a name GBK cannot hold", kEnrol, {"9001", "😀", "", "", ""}, "bad_text"},
         {"a remark GBK cannot hold", kEnrol, {"9001", "王", "", "", "😀"}, "bad_text"},
         {"no name", kEnrol, {"9001", none, "", "", ""}, "bad_text"},
+        {"no phone", kEnrol, {"9001", "王", none, "", ""}, "bad_text"},
+        {"no opening points", kEnrol, {"9001", "王", "", none, ""}, "bad_text"},
         {"no remark", kEnrol, {"9001", "王", "", "", none}, "bad_text"},
         {"a name that starts another member in the member file",
          kEnrol,
@@ -222,6 +226,8 @@ std::vector<Refusal> Refusals() {
          {"8004", "true", "0", "毛巾", "-2147483548", kTime},
          "short"},
         {"a sale on a total changed since", kChange, addition("8001", "5", "150"), "changed"},
+        {"a sale on a total seen that is a word", kChange, addition("8001", "5", "lots"),
+         "changed"},
         {"a sale with no total seen on a card nobody knows", kChange,
          addition("9009", "5", nullptr), "unknown_card"},
         {"a sale on a card nobody knows, seen with points", kChange, addition("9009", "5", "5"),
@@ -301,8 +307,11 @@ TEST_F(BooksAttackTest, counterCallsThatTheBooksCannotHold_areRefusedWithTheirWo
         EXPECT_EQ(Books(), before) << refusal.what;
         before = Books();  // a case that fails leaves its row out of the next one's
     }
-    EXPECT_EQ(Answer(counter, "SELECT count(*) FROM keppora_look_up($1)", {"../x"}), "0");
-    EXPECT_EQ(Books(), before) << "a look-up of a card that names a path starts nothing";
+    for (const std::optional<std::string>& card :
+         {std::optional<std::string>("../x"), std::optional<std::string>()}) {
+        EXPECT_EQ(Answer(counter, "SELECT count(*) FROM keppora_look_up($1)", {card}), "0");
+    }
+    EXPECT_EQ(Books(), before) << "a look-up of a card that cannot be used starts nothing";
     EXPECT_EQ(UnbalancedCards(), "0");
 }
 
