@@ -61,6 +61,9 @@ TEST_P(StoreContractTest, password_isSetOnce_andOnlyItSignsIn) {
     for (const char* wrong : {"", "秘密PW", "秘密pw ", "pw"}) {
         EXPECT_FALSE(*store().PasswordMatches(wrong)) << wrong;
     }
+    const Result<bool> cut = store().PasswordMatches(std::string("秘密pw\0x", 10));
+    ASSERT_TRUE(cut.ok()) << cut.reason();
+    EXPECT_FALSE(*cut) << "the password, a NUL and more";
     EXPECT_FALSE(store().SetFirstPassword("other").ok()) << "a password is never replaced";
     EXPECT_TRUE(*store().PasswordMatches("秘密pw"));
 }

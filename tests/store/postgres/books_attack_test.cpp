@@ -470,11 +470,6 @@ TEST_F(BooksAttackTest, aNulInAnyText_isRefusedBeforeItIsSent) {
     EXPECT_EQ(Books(), before);
     EXPECT_EQ(counter.ReadHistory("8001" + nul).value(), "");
     EXPECT_EQ(Value("SELECT count(*) FROM keppora_password"), "0");
-
-    // A password that is the right one up to a NUL does not sign in.
-    ASSERT_TRUE(counter.SetFirstPassword("店长").ok());
-    const Result<bool> cut = counter.PasswordMatches("店长" + nul + "x");
-    EXPECT_FALSE(cut.ok() && *cut);
 }
 
 // Whatever the database holds, the export writes no file outside its folder: a card the owner
