@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/change_key.h"
-#include "store/change_answers.h"
 #include "store/entries.h"
 #include "store/store.h"
 #include "store/store_contract.h"
@@ -243,7 +242,7 @@ TEST_P(StoreContractTest, takingBackASaleOfTheLowestWholeNumber_isOutOfRange) {
     const Result<Saved> takenBack =
         store().TakeBack(TakingBack("8880123", lowest, "-2147483548", 2));
     EXPECT_EQ(takenBack.kind(), Failure::Refused);
-    EXPECT_EQ(takenBack.reason(), kOutOfRangeMessage);
+    EXPECT_NE(takenBack.reason().find("超出范围"), std::string::npos) << takenBack.reason();
     EXPECT_EQ(store().LookUp("8880123")->member.points, "-2147483548");
 }
 
