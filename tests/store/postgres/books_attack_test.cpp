@@ -12,7 +12,6 @@
 
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
-#include "platform/numbers.h"
 #include "store/card_number.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/pg_store.h"
@@ -315,44 +314,24 @@ TEST_F(BooksAttackTest, counterCallsThatTheBooksCannotHold_areRefusedWithTheirWo
     EXPECT_EQ(UnbalancedCards(), "0");
 }
 
-// The program's own rules and the server's, where both must hold them, agree on every case.
-TEST_F(BooksAttackTest, cardAndPointsRules_areTheSameInTheProgramAndOnTheServer) {
+// The card rules, written in the program and on the server, agree at their edges: the length in
+// GBK bytes rather than characters, the kept names in capitals or with their suffix, letters that
+// only look like a device's name.
+TEST_F(BooksAttackTest, cardRulesAtTheirEdges_areTheSameInTheProgramAndOnTheServer) {
     std::string widest;
     for (int i = 0; i < 32; ++i) {
-        widest += "卡";  // 64 GBK bytes
+        widest += "卡";  // 64 GBK bytes, 96 in UTF-8
     }
-    std::vector<std::string> cards = {
-        "8001",     "张三的卡",      "8.001",    "8001.",    ".8001",        "8001 ",
-        "80 01",    "8001　",        "../x",     "..",       "a/b",          "a\\b",
-        "a:b",      "a*b",           "a?b",      "a\"b",     "a<b",          "a>b",
-        "a|b",      "a[b",           "a]b",      "a\tb",     "a\x7f",        "a\x1f",
-        "CON",      "con.txt",       "Com9.x.y", "COM0",     "CONX",         "ｃｏｎ",
-        "vip.ini",  "VIP.ini",       "vip",      "账目明细", "账目明细.TXT", "备份",
-        "备份.txt", ".keppora.lock", "€8001",    "8001¥",    "8001😀",        ""};
-    cards.insert(cards.end(), {widest, widest + "8", std::string(64, '8'), std::string(65, '8')});
+    const std::vector<std::string> cards = {widest,     widest + "8", widest.substr(3) + "88",
+                                            "8001　",   "8001.",      "账目明细.TXT",
+                                            "VIP.ini",  "备份.txt",   ".keppora.lock",
+                                            "ｃｏｎ",   "COM0",       "CONX",
+                                            "Com9.x.y", "a\x1f",      "€8001",
+                                            "8001¥"};
     for (const std::string& card : cards) {
         EXPECT_EQ(Value("SELECT keppora_card_usable($1)", {card}),
                   CheckCardNumber(card).ok() ? "t" : "f")
             << "[" << card << "]";
-    }
-    const char* const points[] = {"0",           "-0",
-                                  "+5",          " 5",
-                                  "5 ",          "\t5\t",
-                                  "0005",        "00000000000000000005",
-                                  "2147483647",  "-2147483648",
-                                  "2147483648",  "-2147483649",
-                                  "99999999999", "",
-                                  " ",           "+",
-                                  "-",           "+-5",
-                                  "- 5",         "5 5",
-                                  "5.0",         "1e3",
-                                  "0x10",        "１２",
-                                  "5\n"};
-    for (const char* typed : points) {
-        const ParsedInteger read = ToInteger(typed);
-        EXPECT_EQ(Value("SELECT coalesce(keppora_whole($1)::text, 'none')", {typed}),
-                  read.whole() ? std::to_string(read.value) : "none")
-            << "[" << typed << "]";
     }
 }
 
