@@ -237,7 +237,7 @@ std::string KeyArray(const std::vector<std::string>& keys) {
     return array + "}";
 }
 
-TEST(WorkloadTest, severalCountersAtOnce_storeEveryChangeToldSavedOnce_andNothingRefused) {
+TEST(WorkloadTest, severalCountersAtOnce_storeEachChangeToldSavedOnce_andNoneToldRefused) {
     for (int counter = 0; counter < kCounters; ++counter) {
         testing::MakeCounterLogin(CounterRole(counter));
     }
