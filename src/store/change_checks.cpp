@@ -38,6 +38,13 @@ Status StorableEnrolment(const Enrolment& enrolment) {
         !storable.ok()) {
         return storable;
     }
+    // A name and a phone are each one line of the member file: a line break there would start
+    // another item, or another member, in it.
+    for (std::string_view item : {enrolment.name, enrolment.phone}) {
+        if (item.find_first_of("\r\n") != std::string_view::npos) {
+            return Status::Fail(Failure::Refused, "姓名和手机里不能有换行");
+        }
+    }
     // A member with points that are no number could never be added to or redeemed from.
     if (!enrolment.openingPoints.empty() && !ToInteger(enrolment.openingPoints).whole()) {
         return RefusalFor(ChangeAnswer::BadPoints, ChangeOperation::Enrolment);
@@ -83,9 +90,15 @@ std::optional<std::int64_t> WholeTotal(std::string_view stored) {
     return total.whole() ? std::optional<std::int64_t>(total.value) : std::nullopt;
 }
 
+bool IsWhole(std::int64_t number) {
+    return number >= std::numeric_limits<std::int32_t>::min() &&
+           number <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The change is an entry's points too: taking back a sale of the lowest whole number would need
+// one more than the highest.
 PlannedTotal Within(std::int64_t total, std::int64_t change) {
-    if (total < std::numeric_limits<std::int32_t>::min() ||
-        total > std::numeric_limits<std::int32_t>::max()) {
+    if (!IsWhole(total) || !IsWhole(change)) {
         return Refuse(ChangeAnswer::OutOfRange);
     }
     return {ChangeAnswer::Saved, std::to_string(total), static_cast<std::int32_t>(change)};

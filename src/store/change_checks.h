@@ -22,8 +22,8 @@ namespace keppora {
 // only what a data folder could hold is ever stored.
 [[nodiscard]] Status StorableTexts(std::initializer_list<std::string_view> texts);
 
-// UsableCard and StorableTexts for everything an enrolment stores, and opening points that are
-// empty or a whole number.
+// UsableCard and StorableTexts for everything an enrolment stores, a name and a phone without a
+// line break, and opening points that are empty or a whole number.
 [[nodiscard]] Status StorableEnrolment(const Enrolment& enrolment);
 
 // The points as plain decimal text: "+50" or " 50" as typed would break the layout of the

@@ -61,6 +61,9 @@ TEST_P(StoreContractTest, password_isSetOnce_andOnlyItSignsIn) {
     for (const char* wrong : {"", "秘密PW", "秘密pw ", "pw"}) {
         EXPECT_FALSE(*store().PasswordMatches(wrong)) << wrong;
     }
+    const Result<bool> cut = store().PasswordMatches(std::string("秘密pw\0x", 10));
+    ASSERT_TRUE(cut.ok()) << cut.reason();
+    EXPECT_FALSE(*cut) << "the password, a NUL and more";
     EXPECT_FALSE(store().SetFirstPassword("other").ok()) << "a password is never replaced";
     EXPECT_TRUE(*store().PasswordMatches("秘密pw"));
 }
@@ -112,6 +115,11 @@ TEST_P(StoreContractTest, refusals_haveTheirKind_andChangeNothing) {
         {"a name holding a NUL",
          [](Store& s) {
              return s.Enrol(Member("8880124", std::string("王\0五", 7), "0")).status();
+         },
+         Failure::Refused},
+        {"a name that would start another member in the member file",
+         [](Store& s) {
+             return s.Enrol(Member("8880124", "王五\r\n[8880125]\r\n积分=5000", "0")).status();
          },
          Failure::Refused},
         {"opening points that are no whole number",
@@ -225,6 +233,18 @@ TEST_P(StoreContractTest, takingBack_byItsKey_onlyTheCardsLast_andOnlyOnce) {
     ASSERT_TRUE(report.ok()) << report.reason();
     EXPECT_EQ(report->ledgerEntries, 3u);
     EXPECT_EQ(report->days.back().points, -30);
+}
+
+// The opposite of the lowest whole number is no whole number: a sale of it cannot be taken back.
+TEST_P(StoreContractTest, takingBackASaleOfTheLowestWholeNumber_isOutOfRange) {
+    OpenShop(store());
+    const std::string lowest = NewChangeKey();
+    ASSERT_TRUE(store().AddPoints(Sale("8880123", "100", "-2147483648", 1, lowest)).ok());
+    const Result<Saved> takenBack =
+        store().TakeBack(TakingBack("8880123", lowest, "-2147483548", 2));
+    EXPECT_EQ(takenBack.kind(), Failure::Refused);
+    EXPECT_NE(takenBack.reason().find("超出范围"), std::string::npos) << takenBack.reason();
+    EXPECT_EQ(store().LookUp("8880123")->member.points, "-2147483548");
 }
 
 TEST_P(StoreContractTest, aChangeSentAgainWithItsKey_isStoredOnce) {

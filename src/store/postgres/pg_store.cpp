@@ -291,7 +291,8 @@ Result<bool> PgStore::HasPassword() {
 }
 
 Result<bool> PgStore::PasswordMatches(std::string_view typed) {
-    if (typed.empty()) {
+    // No password holds a NUL, which libpq could not send whole anyway.
+    if (typed.empty() || typed.find('\0') != std::string_view::npos) {
         return false;
     }
     // The server counts wrong passwords from every counter, and stops checking for a while

@@ -97,13 +97,17 @@ CREATE TABLE keppora_member (
     card text COLLATE "C" PRIMARY KEY
         CHECK (keppora_card_shape(card) AND octet_length(convert_to(card, 'GBK')) <= 64),
     listed bigint UNIQUE,
-    name text NOT NULL DEFAULT '' CHECK (convert_to(name, 'GBK') IS NOT NULL),
-    phone text NOT NULL DEFAULT '' CHECK (convert_to(phone, 'GBK') IS NOT NULL),
+    -- Each is one line of the member file: a line break would start another item or member there.
+    name text NOT NULL DEFAULT ''
+        CHECK (convert_to(name, 'GBK') IS NOT NULL AND name !~ '[\r\n]'),
+    phone text NOT NULL DEFAULT ''
+        CHECK (convert_to(phone, 'GBK') IS NOT NULL AND phone !~ '[\r\n]'),
     balance integer NOT NULL DEFAULT 0,
     -- NULL: the total is the balance. Otherwise the text the total reads as: '' for a card with
     -- no points yet, the opening points as typed ("0100"), or text that is no whole number kept
     -- from before these books (no change is made to such a card until it is put right).
-    shown text CHECK (shown IS NULL OR balance = coalesce(keppora_whole(shown), 0)),
+    shown text CHECK (shown IS NULL OR (balance = coalesce(keppora_whole(shown), 0)
+                                        AND shown !~ '[\r\n]')),
     has_history boolean NOT NULL DEFAULT false,
     placeholder boolean NOT NULL DEFAULT false,  -- the history starts with the placeholder
     shop text  -- where the card became a member
@@ -158,11 +162,13 @@ DECLARE
     problems text;
 BEGIN
     -- Texts no counter of these books could store (a card that names a path, a character GBK
-    -- cannot hold) are not turned into books unseen: the owner puts them right first.
+    -- cannot hold, a line break in a member's item) are not turned into books unseen: the owner
+    -- puts them right first.
     SELECT string_agg(format('%L', card), ', ') INTO problems
-    FROM (SELECT card, name || phone || points AS texts FROM keppora_member_texts
-          UNION ALL SELECT card, piece FROM keppora_history) t
-    WHERE NOT keppora_card_usable(card) OR NOT keppora_gbk_holds(texts);
+    FROM (SELECT card, name || phone || points AS texts, true AS items FROM keppora_member_texts
+          UNION ALL SELECT card, piece, false FROM keppora_history) t
+    WHERE NOT keppora_card_usable(card) OR NOT keppora_gbk_holds(texts)
+       OR (items AND texts ~ '[\r\n]');
     IF problems IS NOT NULL THEN
         RAISE EXCEPTION 'these cards cannot be kept as they are: %', problems
             USING HINT = 'put them right or remove them with SQL, then start Keppora again';
@@ -412,7 +418,8 @@ BEGIN
         answer := 'not_whole'; RETURN NEXT; RETURN;
     END IF;
     balance_now := held.balance::bigint - taken.points;
-    IF balance_now NOT BETWEEN -2147483648 AND 2147483647 THEN
+    -- The take-back's own points are a whole number too: the opposite of the lowest is none.
+    IF balance_now NOT BETWEEN -2147483648 AND 2147483647 OR taken.points = -2147483648 THEN
         answer := 'out_of_range'; RETURN NEXT; RETURN;
     END IF;
     total := keppora_store_entry(change_key, held, 'take_back', -taken.points, NULL, NULL,
@@ -445,7 +452,8 @@ BEGIN
         answer := 'bad_card'; RETURN NEXT; RETURN;
     END IF;
     IF new_name IS NULL OR new_phone IS NULL OR opening_typed IS NULL OR remark_typed IS NULL
-       OR NOT keppora_gbk_holds(new_name || new_phone || opening_typed || remark_typed) THEN
+       OR NOT keppora_gbk_holds(new_name || new_phone || opening_typed || remark_typed)
+       OR (new_name || new_phone) ~ '[\r\n]' THEN
         answer := 'bad_text'; RETURN NEXT; RETURN;
     END IF;
     IF opening_typed <> '' AND keppora_whole(opening_typed) IS NULL THEN
@@ -473,6 +481,14 @@ BEGIN
 END
 $$;
 
+-- Whether the card's history holds anything: the placeholder, or an entry.
+CREATE FUNCTION keppora_history_started(held keppora_member) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
+    SELECT held.placeholder OR EXISTS (
+        SELECT FROM keppora_entry e
+        WHERE e.card = held.card AND e.in_history AND coalesce(e.text, 'x') <> '')
+$$;
+
 -- A card's items and the entries its history is made of, in order; the first row carries the
 -- card, with no entry when its history holds none. A card with no history yet is given the
 -- placeholder, shown from its next look-up on (`placeholder` is false in the look-up that
@@ -489,12 +505,14 @@ BEGIN
         RETURN;
     END IF;
     SELECT * INTO held FROM keppora_member m WHERE m.card = card_number;
-    IF held.card IS NULL OR NOT (held.placeholder OR EXISTS (
-            SELECT FROM keppora_entry e
-            WHERE e.card = card_number AND e.in_history AND coalesce(e.text, 'x') <> '')) THEN
-        INSERT INTO keppora_member AS m (card, shown, has_history, placeholder)
-        VALUES (card_number, '', true, true)
-        ON CONFLICT (card) DO UPDATE SET has_history = true, placeholder = true;
+    -- Looked at again under the card's lock before the placeholder is started: another counter
+    -- may be enrolling the card this moment, starting its history with its remark.
+    IF held.card IS NULL OR NOT keppora_history_started(held) THEN
+        held := keppora_lock_card(card_number, true);
+    END IF;
+    IF NOT keppora_history_started(held) THEN
+        UPDATE keppora_member m SET has_history = true, placeholder = true
+        WHERE m.card = card_number;
         RETURN QUERY SELECT coalesce(held.name, ''), coalesce(held.phone, ''),
                             coalesce(keppora_total(held.balance, held.shown), ''), false,
                             NULL::text, NULL::integer, NULL::text, NULL::text, NULL::text,
@@ -549,6 +567,7 @@ $$;
 REVOKE ALL ON FUNCTION keppora_gbk_holds(text), keppora_card_shape(text),
     keppora_card_usable(text), keppora_whole(text), keppora_total(integer, text),
     keppora_typed(text, integer), keppora_shop_of(name), keppora_lock_card(text, boolean),
+    keppora_history_started(keppora_member),
     keppora_store_entry(uuid, keppora_member, keppora_entry_kind, integer, text, text, uuid,
                         timestamp, boolean),
     keppora_change_points(uuid, text, boolean, text, text, text, timestamp),
