@@ -2,7 +2,7 @@
 
 // The member file and the ledger as spreadsheet workbooks (.xlsx), with typed cells: card,
 // name and phone are text, points are numbers, the ledger's dates and times are dates and
-// times (see store/xlsx_workbook.h).
+// times (see platform/xlsx_workbook.h).
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@
 #include "store/folder/export_source.h"
 #include "store/folder/member_file.h"
 #include "store/folder/store_paths.h"
-#include "store/folder/xlsx_workbook.h"
+#include "platform/xlsx_workbook.h"
 
 namespace keppora {
 

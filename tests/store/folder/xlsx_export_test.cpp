@@ -1,6 +1,5 @@
 #include "store/folder/xlsx_export.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +30,7 @@ using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
+using testing::WrittenTo;
 using testing::XlsxCell;
 using testing::XlsxReader;
 
@@ -77,16 +77,6 @@ void ExpectCells(const std::map<std::string, XlsxCell>& cells,
         EXPECT_EQ(cell.format, want.format);
         EXPECT_FALSE(cell.formula);
     }
-}
-
-// Runs a writer that takes an open file on a new file at `path`.
-template <typename Write>
-auto WrittenTo(const std::string& path, Write write) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(descriptor, 0) << path;
-    auto written = write(descriptor);
-    close(descriptor);
-    return written;
 }
 
 TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
@@ -265,28 +255,6 @@ TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
     const std::string sheet = book.Sheet(1);
     EXPECT_NE(sheet.find("<c r=\"C20001\"><v>20000</v></c></row>"), std::string::npos);
     EXPECT_TRUE(sheet.ends_with("</worksheet>"));
-}
-
-TEST(XlsxWorkbookTest, rowBelowTheSheetsLast_failsTheWorkbook) {
-    TempFolder out;
-    for (const std::size_t rows : {XlsxSheet::kMaxRows, XlsxSheet::kMaxRows + 1}) {
-        const Status closed = WrittenTo(out.File("full.xlsx"), [&](int file) {
-            XlsxWorkbook book(file);
-            XlsxSheet sheet = book.AddSheet("会员", {"积分"});
-            for (std::size_t row = 0; row < rows; ++row) {
-                sheet.Number(1);
-                sheet.EndRow();
-            }
-            sheet.Finish("");
-            return book.Close();
-        });
-        if (rows == XlsxSheet::kMaxRows) {
-            EXPECT_TRUE(closed.ok()) << closed.reason();
-        } else {
-            ASSERT_FALSE(closed.ok());
-            EXPECT_EQ(closed.reason(), "一张工作表最多只能放 1048576 行");
-        }
-    }
 }
 
 class ExportXlsxTest : public ::testing::Test {

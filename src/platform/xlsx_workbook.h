@@ -16,7 +16,7 @@
 #include "platform/deflate_pieces.h"
 #include "platform/status.h"
 #include "platform/zip_writer.h"
-#include "store/folder/xlsx_package.h"
+#include "platform/xlsx_package.h"
 
 namespace keppora {
 

@@ -1,4 +1,4 @@
-#include "store/folder/xlsx_workbook.h"
+#include "platform/xlsx_workbook.h"
 
 #include <algorithm>
 #include <charconv>
