@@ -78,6 +78,29 @@ Result<std::string> LedgerBytes(const Rows& ledger) {
     return bytes;
 }
 
+MemberTable MemberTableOf(const Rows& members) {
+    MemberTableBuilder table;
+    table.Reserve(static_cast<std::size_t>(members.count()),
+                  static_cast<std::size_t>(members.count()) * 32);
+    for (int row = 0; row < members.count(); ++row) {
+        const std::string name = StoredGbk(members.Text(row, 1));
+        const std::string points = StoredGbk(members.Text(row, 3));
+        if (!name.empty() || !points.empty()) {
+            table.Add(StoredGbk(members.Text(row, 0)), name, StoredGbk(members.Text(row, 2)),
+                      points);
+        }
+    }
+    return std::move(table).Finish();
+}
+
+Result<MemberTable> ReadMemberTable(Connection& connection) {
+    const Result<Rows> rows = connection.Query(kMembersQuery);
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    return MemberTableOf(*rows);
+}
+
 Result<MemberFile> ReadMembersAsFile(Connection& connection) {
     const Result<Rows> rows = connection.Query(kMembersQuery);
     if (!rows.ok()) {

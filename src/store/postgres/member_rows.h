@@ -1,7 +1,7 @@
 #pragma once
 
-// The database's members and ledger in the data folder files' own form, so finding a member,
-// the report and the exports read them exactly as they read a data folder's.
+// The database's members and ledger as the store's rows, for finding a member, the report and
+// the exports; and in a data folder's files' own form, for writing the database out as a folder.
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/status.h"
 #include "store/book_entry.h"
 #include "store/folder/member_file.h"
+#include "store/member_table.h"
 #include "store/postgres/pg_connection.h"
 
 namespace keppora::pg {
@@ -59,6 +60,13 @@ std::string MemberFileBytes(const Rows& members);
 
 // Every member, as a member file.
 [[nodiscard]] Result<MemberFile> ReadMembersAsFile(Connection& connection);
+
+// The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
+// enrolment order, with their texts as StoredGbk gives them.
+MemberTable MemberTableOf(const Rows& members);
+
+// Every member, as MemberTableOf lists them.
+[[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection);
 
 // The ledger, as the ledger file.
 [[nodiscard]] Result<FileContent> ReadLedgerAsFile(Connection& connection);

@@ -12,8 +12,8 @@
 #include "store/entries.h"
 #include "store/folder/export_file.h"
 #include "store/folder/ledger_lines.h"
-#include "store/folder/member_search.h"
 #include "store/folder/report_reading.h"
+#include "store/member_search.h"
 #include "store/password_length.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
@@ -214,7 +214,7 @@ Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    Result<MemberTable> members = pg::ReadMemberTable(connection_);
     if (!members.ok()) {
         return members.status();
     }

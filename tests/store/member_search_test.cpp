@@ -1,22 +1,22 @@
-#include "store/folder/member_search.h"
+#include "store/member_search.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/gbk.h"
-#include "common/temp_run_directory.h"
 #include "platform/text.h"
+#include "store/folder/member_list.h"
 
 namespace keppora {
 namespace {
 
 using testing::Gbk;
 
+// A search over the members of a member file's bytes, as a data folder lists them.
 MemberSearch SearchOver(const std::string& bytes) {
-    return MemberSearch(MemberFile(FileContent{true, bytes}));
+    return MemberSearch(MemberTableOf(MemberFile(FileContent{true, bytes})));
 }
 
 std::vector<std::string> CardsFound(const MemberSearch& search, std::string_view typed) {
@@ -122,20 +122,6 @@ TEST(MemberSearchTest, rowsGoByCardNumber_upToTheLimit_andTellHowManyMore) {
     EXPECT_EQ(firstTwo.shown[0].card, "5");
     EXPECT_EQ(firstTwo.shown[1].card, "0998");
     EXPECT_EQ(firstTwo.more, 4u);
-}
-
-TEST(MemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheReason) {
-    testing::TempRunDirectory dir;
-    const StorePaths paths = MakeStorePaths(dir.path());
-    const Result<MemberSearch> missing = MemberSearch::Open(paths);
-    ASSERT_TRUE(missing.ok()) << missing.reason();
-    EXPECT_TRUE(CardsFound(*missing, "").empty());
-
-    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
-    const Result<MemberSearch> unreadable = MemberSearch::Open(paths);
-    EXPECT_FALSE(unreadable.ok());
-    EXPECT_EQ(unreadable.reason(),
-              "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
 }
 
 }  // namespace
