@@ -12,11 +12,11 @@
 #include "store/entries.h"
 #include "store/folder/export_file.h"
 #include "store/folder/ledger_lines.h"
-#include "store/folder/report_reading.h"
 #include "store/member_search.h"
 #include "store/password_length.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
+#include "store/shop_report.h"
 
 namespace keppora {
 namespace {
@@ -226,7 +226,7 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    const Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    const Result<MemberTable> members = pg::ReadMemberTable(connection_);
     if (!members.ok()) {
         return members.status();
     }
@@ -246,7 +246,8 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     if (!ledger.ok()) {
         return ledger.status();
     }
-    ShopReport report = MakeShopReport(*members, FileContent{true, {}}, today);
+    ShopReport report = ReportOnMembers(*members, today);
+    report.ledgerExists = true;
     report.ledgerEntries = static_cast<std::size_t>(ToInteger(ledger->Text(0, 1)).value);
     report.unreadableLines = static_cast<std::size_t>(ToInteger(ledger->Text(0, 2)).value);
     for (int row = 1; row < ledger->count(); ++row) {
