@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "common/gbk.h"
+#include "common/store_rows.h"
 #include "platform/text.h"
-#include "store/folder/member_list.h"
 
 namespace keppora {
 namespace {
 
 using testing::Gbk;
 
-// A search over the members of a member file's bytes, as a data folder lists them.
-MemberSearch SearchOver(const std::string& bytes) {
-    return MemberSearch(MemberTableOf(MemberFile(FileContent{true, bytes})));
+MemberSearch SearchOver(const std::string& memberFile) {
+    return MemberSearch(testing::FolderMembers(memberFile));
 }
 
 std::vector<std::string> CardsFound(const MemberSearch& search, std::string_view typed) {

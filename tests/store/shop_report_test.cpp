@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "common/gbk.h"
+#include "common/store_rows.h"
 #include "platform/text.h"
-#include "store/folder/ledger_lines.h"
-#include "store/folder/member_list.h"
 #include "store/report_text.h"
 
 namespace keppora {
@@ -18,6 +17,8 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::year_month_day kToday = 2026y / 12 / 13;
 
+using testing::FolderLedger;
+using testing::FolderMembers;
 using testing::Gbk;
 
 // Twelve ranked members with ties, two whose points are no whole number, one with none, one
@@ -51,12 +52,6 @@ const std::string kLedger =
         "-20  当前时间：2026年12月13日9时5分0秒\r\n"
         "7  当前时间：2026年12月14日8时0分0秒\r\n");
 
-// The report on a member file's and a ledger's bytes, as a data folder lists them.
-ShopReport ReportOn(const std::string& members, FileContent ledger) {
-    return MakeShopReport(MemberTableOf(MemberFile(FileContent{true, members})),
-                          LedgerFileRows(std::move(ledger)), kToday);
-}
-
 std::vector<DayPoints> Days(
     std::initializer_list<std::pair<std::chrono::year_month_day, int>> entries) {
     std::vector<DayPoints> days;
@@ -73,7 +68,8 @@ std::vector<DayPoints> Days(
 }
 
 TEST(MakeShopReportTest, figuresOfTheMemberFileAndTheLedger) {
-    const ShopReport report = ReportOn(kMembers, FileContent{true, kLedger});
+    const ShopReport report =
+        MakeShopReport(FolderMembers(kMembers), FolderLedger(kLedger), kToday);
 
     EXPECT_EQ(report.members, 13u);
     EXPECT_EQ(report.outstandingPoints, 300 + 500 + 300 + 0 - 40 + 1 + 2 + 3 + 4 + 5 + 6);
@@ -116,7 +112,7 @@ TEST(MakeShopReportTest, largeTotals_doNotOverflow) {
     for (int entry = 0; entry < 3; ++entry) {
         ledger += "2147483647  " + Gbk("当前时间：2026年12月13日9时0分0秒") + "\r\n";
     }
-    const ShopReport report = ReportOn(members, FileContent{true, ledger});
+    const ShopReport report = MakeShopReport(FolderMembers(members), FolderLedger(ledger), kToday);
     EXPECT_EQ(report.outstandingPoints, 100 * std::int64_t{2147483647});
     EXPECT_EQ(report.days.back().points, 3 * std::int64_t{2147483647});
 }

@@ -6,7 +6,7 @@
 #include "store/card_number.h"
 #include "store/change_checks.h"
 #include "store/entries.h"
-#include "store/folder/export_file.h"
+#include "store/folder/export_source.h"
 #include "store/folder/first_password.h"
 #include "store/folder/history_file.h"
 #include "store/folder/member_list.h"

@@ -10,7 +10,7 @@
 #include "store/card_number.h"
 #include "store/change_checks.h"
 #include "store/entries.h"
-#include "store/folder/export_file.h"
+#include "store/export_file.h"
 #include "store/folder/ledger_lines.h"
 #include "store/member_search.h"
 #include "store/password_length.h"
@@ -259,28 +259,22 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     return report;
 }
 
-// The table is written from the database's members or ledger laid out in memory as a data
-// folder's file, by the same writers as from a folder, so both stores export alike.
 Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    ExportSource source;
-    source.kind = kind;
     if (kind == ExportKind::Members) {
-        Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+        const Result<MemberTable> members = pg::ReadMemberTable(connection_);
         if (!members.ok()) {
             return members.status();
         }
-        source.members = std::move(*members);
-    } else {
-        Result<FileContent> ledger = pg::ReadLedgerAsFile(connection_);
-        if (!ledger.ok()) {
-            return ledger.status();
-        }
-        source.ledger = std::move(*ledger);
+        return ExportMembers(*members, path, replace);
     }
-    return WriteExportFile(source, path, replace);
+    const Result<pg::LedgerQueryRows> ledger = pg::ReadLedgerRows(connection_);
+    if (!ledger.ok()) {
+        return ledger.status();
+    }
+    return ExportLedger(*ledger, path, replace);
 }
 
 Result<bool> PgStore::HasPassword() {
