@@ -11,7 +11,6 @@
 #include "store/change_checks.h"
 #include "store/entries.h"
 #include "store/export_file.h"
-#include "store/folder/ledger_lines.h"
 #include "store/member_search.h"
 #include "store/password_length.h"
 #include "store/postgres/member_rows.h"
