@@ -7,7 +7,7 @@
 #include <string>
 
 #include "report_fixture.h"
-#include "store/folder/export_file.h"
+#include "store/folder/export_source.h"
 
 namespace keppora::bench {
 namespace {

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "member_file_fixture.h"
-#include "store/folder/member_search.h"
+#include "store/folder/folder_store.h"
 
 namespace keppora::bench {
 namespace {
@@ -47,8 +48,9 @@ const StorePaths& ShuffledRunDirectoryWith(int cards) {
 }
 
 void OpenMemberSearch(benchmark::State& state, const StorePaths& paths) {
+    FolderStore store(paths.dataFolder);
     for (auto _ : state) {
-        Result<MemberSearch> search = MemberSearch::Open(paths);
+        Result<std::unique_ptr<MemberFinder>> search = store.OpenMemberSearch();
         if (!search.ok()) {
             state.SkipWithError(search.reason().c_str());
             break;
@@ -67,15 +69,15 @@ void OpenShuffledMemberSearchBench(benchmark::State& state) {
 
 // One keystroke: the whole text typed so far, filtered anew.
 void FindMembersBench(benchmark::State& state, std::string_view typed) {
-    const Result<MemberSearch> search =
-        MemberSearch::Open(RunDirectoryWith(static_cast<int>(state.range(0))));
+    FolderStore store(RunDirectoryWith(static_cast<int>(state.range(0))).dataFolder);
+    const Result<std::unique_ptr<MemberFinder>> search = store.OpenMemberSearch();
     if (!search.ok()) {
         state.SkipWithError(search.reason().c_str());
         return;
     }
     std::size_t matched = 0;
     for (auto _ : state) {
-        const MemberMatches matches = search->Find(typed, kRowsShown);
+        const MemberMatches matches = (*search)->Find(typed, kRowsShown);
         matched = matches.shown.size() + matches.more;
         benchmark::DoNotOptimize(matches);
     }

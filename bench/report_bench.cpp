@@ -50,7 +50,7 @@ void ReportFloorBench(benchmark::State& state) {
 void ListMembersBench(benchmark::State& state) {
     const Result<MemberFile> members = ReadMemberFile(ReportShop());
     for (auto _ : state) {
-        std::vector<MemberEntry> listed = ListMembers(*members);
+        std::vector<MemberRow> listed = ListMembers(*members);
         benchmark::DoNotOptimize(listed);
     }
 }

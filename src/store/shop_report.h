@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "store/ledger_rows.h"
+#include "store/member_table.h"
+
 namespace keppora {
 
 inline constexpr int kReportDays = 30;
@@ -44,6 +47,14 @@ struct ShopReport {
     std::size_t ledgerEntries = 0;    // lines that read, whatever their day
     std::size_t unreadableLines = 0;  // counted, never guessed at
 };
+
+// The report on a store's members and ledger, as of `today`.
+ShopReport MakeShopReport(const MemberTable& members, const LedgerRows& ledger,
+                          std::chrono::year_month_day today);
+
+// The member figures alone, with the days up to `today` at 0 and no ledger: for a store that sums
+// its ledger's days itself.
+ShopReport ReportOnMembers(const MemberTable& members, std::chrono::year_month_day today);
 
 // Today, by the computer's clock.
 std::chrono::year_month_day Today();

@@ -10,7 +10,8 @@
 #include "app/find_member_dialog.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
-#include "store/folder/member_search.h"
+#include "store/folder/member_list.h"
+#include "store/member_search.h"
 
 using keppora::app::FindMemberDialog;
 using keppora::testing::Commit;
@@ -32,7 +33,7 @@ const QString kMembers = QStringLiteral(
 
 std::unique_ptr<keppora::MemberFinder> SearchOver(const std::string& bytes) {
     return std::make_unique<keppora::MemberSearch>(
-        keppora::MemberFile(keppora::FileContent{true, bytes}));
+        keppora::MemberTableOf(keppora::MemberFile(keppora::FileContent{true, bytes})));
 }
 
 QStringList ListedCards(QWidget& dialog) {

@@ -2,7 +2,9 @@
 
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,16 @@ inline mode_t ModeOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+// Runs a writer that takes a file open for writing on a new file at `path`, and closes it.
+template <typename Write>
+auto WrittenTo(const std::string& path, Write write) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(descriptor, 0) << path;
+    auto written = write(descriptor);
+    close(descriptor);
+    return written;
 }
 
 }  // namespace keppora::testing

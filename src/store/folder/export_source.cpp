@@ -1,8 +1,11 @@
 #include "store/folder/export_source.h"
 
 #include <filesystem>
+#include <utility>
 
+#include "store/export_file.h"
 #include "store/folder/ledger_lines.h"
+#include "store/folder/member_list.h"
 
 namespace keppora {
 namespace {
@@ -20,32 +23,23 @@ Status CheckExportTarget(const StorePaths& paths, const std::string& path) {
 
 }  // namespace
 
-Result<ExportSource> ReadExportSource(const StorePaths& paths, ExportKind kind,
-                                      const std::string& target) {
-    if (Status allowed = CheckExportTarget(paths, target); !allowed.ok()) {
+Result<Exported> ExportFile(const StorePaths& paths, ExportKind kind, const std::string& path,
+                            bool replace) {
+    if (Status allowed = CheckExportTarget(paths, path); !allowed.ok()) {
         return allowed;
     }
-    ExportSource source;
-    source.kind = kind;
     if (kind == ExportKind::Members) {
         Result<MemberFile> members = ReadMemberFile(paths);
         if (!members.ok()) {
             return members.status();
         }
-        source.members = std::move(*members);
-    } else {
-        Result<FileContent> ledger = ReadLedger(paths);
-        if (!ledger.ok()) {
-            return ledger.status();
-        }
-        source.ledger = std::move(*ledger);
+        return ExportMembers(MemberTableOf(std::move(*members)), path, replace);
     }
-    return source;
-}
-
-bool ExportReplacesFile(const std::string& path, bool replace) {
-    std::error_code ignored;
-    return replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    Result<FileContent> ledger = ReadLedger(paths);
+    if (!ledger.ok()) {
+        return ledger.status();
+    }
+    return ExportLedger(LedgerFileRows(std::move(*ledger)), path, replace);
 }
 
 }  // namespace keppora

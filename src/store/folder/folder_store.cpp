@@ -6,11 +6,12 @@
 #include "store/card_number.h"
 #include "store/change_checks.h"
 #include "store/entries.h"
-#include "store/folder/export_file.h"
+#include "store/folder/export_source.h"
 #include "store/folder/first_password.h"
 #include "store/folder/history_file.h"
-#include "store/folder/member_search.h"
+#include "store/folder/member_list.h"
 #include "store/folder/report_reading.h"
+#include "store/member_search.h"
 
 namespace keppora {
 namespace {
@@ -212,7 +213,8 @@ Result<std::unique_ptr<MemberFinder>> FolderStore::OpenMemberSearch() {
     if (!members.ok()) {
         return members.status();
     }
-    return std::unique_ptr<MemberFinder>(std::make_unique<MemberSearch>(std::move(*members)));
+    return std::unique_ptr<MemberFinder>(
+        std::make_unique<MemberSearch>(MemberTableOf(std::move(*members))));
 }
 
 Result<ShopReport> FolderStore::ReadReport(std::chrono::year_month_day today) {

@@ -9,11 +9,13 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "store/folder/store_paths.h"
+#include "store/ledger_rows.h"
 
 namespace keppora {
 
@@ -34,5 +36,19 @@ std::size_t ForEachLedgerLine(std::string_view bytes,
 
 // The ledger's bytes. A missing ledger is no failure: `exists` is then false.
 Result<FileContent> ReadLedger(const StorePaths& paths);
+
+// The ledger's bytes as the store's ledger rows, each line read as ForEachLedgerLine reads it,
+// as it comes. A data folder's ledger names no shop.
+class LedgerFileRows final : public LedgerRows {
+  public:
+    explicit LedgerFileRows(FileContent ledger) : ledger_(std::move(ledger)) {}
+
+    bool exists() const override { return ledger_.exists; }
+    bool namesShops() const override { return false; }
+    std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const override;
+
+  private:
+    FileContent ledger_;
+};
 
 }  // namespace keppora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/ini_document.h"
 #include "platform/text.h"
@@ -118,7 +120,7 @@ void WalkMemberLines(std::string_view content, const std::uint32_t (&keys)[3], O
 
 }  // namespace
 
-std::vector<MemberEntry> ListMembers(const MemberFile& file) {
+std::vector<MemberRow> ListMembers(const MemberFile& file) {
     const std::uint32_t name = Word(EncodeGbk(kNameKey).bytes);
     const std::uint32_t phone = Word(EncodeGbk(kPhoneKey).bytes);
     const std::uint32_t points = Word(EncodeGbk(kPointsKey).bytes);
@@ -127,7 +129,7 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     // items the section being walked has shown so far. The administrator's sections are never
     // listed, and a section of the same name is the administrator's too, so they are left out
     // at once rather than moved over later.
-    std::vector<MemberEntry> sections;
+    std::vector<MemberRow> sections;
     sections.reserve(file.bytes().size() / kBytesPerMember);
     bool inAdminSection = false;
     bool hasName = false;
@@ -165,7 +167,7 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
             return;
         }
         const std::uint32_t word = Word(key);
-        MemberEntry& entry = sections.back();
+        MemberRow& entry = sections.back();
         if (!hasName && word == name) {
             hasName = true;
             entry.name = value;
@@ -188,14 +190,14 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     if (!numbersGoingUp) {
         std::vector<std::string_view> cards;
         cards.reserve(sections.size());
-        for (const MemberEntry& entry : sections) {
+        for (const MemberRow& entry : sections) {
             cards.push_back(entry.card);
         }
         repeated = RepeatedIniNames(cards);
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        const MemberEntry& entry = sections[i];
+        const MemberRow& entry = sections[i];
         const bool repeatedCard = !numbersGoingUp && repeated[i];
         if (!repeatedCard && (!entry.name.empty() || !entry.points.empty())) {
             sections[kept++] = entry;
@@ -203,6 +205,13 @@ std::vector<MemberEntry> ListMembers(const MemberFile& file) {
     }
     sections.resize(kept);
     return sections;
+}
+
+MemberTable MemberTableOf(MemberFile file) {
+    // In its place for good before the rows view into it.
+    auto kept = std::make_shared<const MemberFile>(std::move(file));
+    std::vector<MemberRow> rows = ListMembers(*kept);
+    return MemberTable(std::move(kept), std::move(rows));
 }
 
 }  // namespace keppora

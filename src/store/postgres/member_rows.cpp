@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/entries.h"
+#include "store/folder/ledger_lines.h"  // ParseLedgerLine, the ledger file's own reader
 #include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
@@ -78,24 +79,71 @@ Result<std::string> LedgerBytes(const Rows& ledger) {
     return bytes;
 }
 
-Result<MemberFile> ReadMembersAsFile(Connection& connection) {
+MemberTable MemberTableOf(const Rows& members) {
+    MemberTableBuilder table;
+    table.Reserve(static_cast<std::size_t>(members.count()),
+                  static_cast<std::size_t>(members.count()) * 32);
+    for (int row = 0; row < members.count(); ++row) {
+        const std::string name = StoredGbk(members.Text(row, 1));
+        const std::string points = StoredGbk(members.Text(row, 3));
+        if (!name.empty() || !points.empty()) {
+            table.Add(StoredGbk(members.Text(row, 0)), name, StoredGbk(members.Text(row, 2)),
+                      points);
+        }
+    }
+    return std::move(table).Finish();
+}
+
+Result<MemberTable> ReadMemberTable(Connection& connection) {
     const Result<Rows> rows = connection.Query(kMembersQuery);
     if (!rows.ok()) {
         return rows.status();
     }
-    return MemberFile(FileContent{true, MemberFileBytes(*rows)});
+    return MemberTableOf(*rows);
 }
 
-Result<FileContent> ReadLedgerAsFile(Connection& connection) {
-    const Result<Rows> rows = connection.Query(kLedgerQuery);
+std::size_t LedgerQueryRows::ForEach(const std::function<void(const LedgerRow&)>& take) const {
+    constexpr int kShopColumn = 8;
+    constexpr int kCounterColumn = 9;
+    LedgerRow row;
+    std::size_t unreadable = 0;
+    for (int at = 0; at < entries_.count(); ++at) {
+        const Result<std::optional<BookEntry>> entry = EntryOf(entries_, at, 0);
+        if (!entry.ok() || !*entry) {
+            continue;  // never: every kind was known when the rows were read
+        }
+        // Each entry's ledger line, read back as a data folder's ledger is, so both stores give
+        // the same rows: an imported line that does not read is counted, as in its file.
+        const std::string line = StoredGbk(LedgerText(**entry));
+        if (line.empty()) {
+            continue;  // as in a ledger file, an empty line holds no entry
+        }
+        const std::optional<LedgerLine> read = ParseLedgerLine(line);
+        if (!read) {
+            ++unreadable;
+            continue;
+        }
+        const bool imported = (*entry)->kind == BookEntryKind::Imported;
+        row.time = read->time;
+        row.points = read->points;
+        row.shop = imported ? std::string() : entries_.Text(at, kShopColumn);
+        row.counter = imported ? std::string() : entries_.Text(at, kCounterColumn);
+        take(row);
+    }
+    return unreadable;
+}
+
+Result<LedgerQueryRows> ReadLedgerRows(Connection& connection) {
+    Result<Rows> rows = connection.Query(kLedgerRowsQuery);
     if (!rows.ok()) {
         return rows.status();
     }
-    Result<std::string> bytes = LedgerBytes(*rows);
-    if (!bytes.ok()) {
-        return bytes.status();
+    for (int at = 0; at < rows->count(); ++at) {
+        if (const Result<std::optional<BookEntry>> entry = EntryOf(*rows, at, 0); !entry.ok()) {
+            return entry.status();
+        }
     }
-    return FileContent{true, std::move(bytes).value()};
+    return LedgerQueryRows(std::move(rows).value());
 }
 
 }  // namespace keppora::pg

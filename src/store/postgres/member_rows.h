@@ -1,16 +1,17 @@
 #pragma once
 
-// The database's members and ledger in the data folder files' own form, so finding a member,
-// the report and the exports read them exactly as they read a data folder's.
+// The database's members and ledger as the store's rows, for finding a member, the report and
+// the exports; and in a data folder's files' own form, for writing the database out as a folder.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/files.h"
 #include "platform/status.h"
 #include "store/book_entry.h"
-#include "store/folder/member_file.h"
+#include "store/ledger_rows.h"
+#include "store/member_table.h"
 #include "store/postgres/pg_connection.h"
 
 namespace keppora::pg {
@@ -57,10 +58,36 @@ std::string MemberFileBytes(const Rows& members);
 // The rows of kLedgerQuery as the GBK bytes of a ledger, each line ending in CR LF.
 [[nodiscard]] Result<std::string> LedgerBytes(const Rows& ledger);
 
-// Every member, as a member file.
-[[nodiscard]] Result<MemberFile> ReadMembersAsFile(Connection& connection);
+// The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
+// enrolment order, with their texts as StoredGbk gives them.
+MemberTable MemberTableOf(const Rows& members);
 
-// The ledger, as the ledger file.
-[[nodiscard]] Result<FileContent> ReadLedgerAsFile(Connection& connection);
+// Every member, as MemberTableOf lists them.
+[[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection);
+
+// The ledger's entries as kLedgerQuery gives them, then the shop and the counter of each.
+inline const std::string kLedgerRowsQuery =
+    "SELECT " + std::string(kEntryColumns) +
+    ", e.shop, e.counter FROM keppora_entry e LEFT JOIN keppora_entry t ON t.key = e.takes_back "
+    "WHERE e.in_ledger ORDER BY e.position";
+
+// The rows of kLedgerRowsQuery as the store's ledger rows: each entry's ledger line read as a
+// data folder's is, with the shop and the counter that made it (none for an imported line).
+class LedgerQueryRows final : public LedgerRows {
+  public:
+    bool exists() const override { return true; }
+    bool namesShops() const override { return true; }
+    std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const override;
+
+  private:
+    friend Result<LedgerQueryRows> ReadLedgerRows(Connection& connection);
+    explicit LedgerQueryRows(Rows entries) : entries_(std::move(entries)) {}
+
+    Rows entries_;  // every kind among them known
+};
+
+// The whole ledger, as LedgerQueryRows reads it. Fails, as the look-up does, on an entry of a kind
+// this program does not know.
+[[nodiscard]] Result<LedgerQueryRows> ReadLedgerRows(Connection& connection);
 
 }  // namespace keppora::pg

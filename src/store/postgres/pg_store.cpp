@@ -10,13 +10,12 @@
 #include "store/card_number.h"
 #include "store/change_checks.h"
 #include "store/entries.h"
-#include "store/folder/export_file.h"
-#include "store/folder/ledger_lines.h"
-#include "store/folder/member_search.h"
-#include "store/folder/report_reading.h"
+#include "store/export_file.h"
+#include "store/member_search.h"
 #include "store/password_length.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
+#include "store/shop_report.h"
 
 namespace keppora {
 namespace {
@@ -214,7 +213,7 @@ Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    Result<MemberTable> members = pg::ReadMemberTable(connection_);
     if (!members.ok()) {
         return members.status();
     }
@@ -226,7 +225,7 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    const Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+    const Result<MemberTable> members = pg::ReadMemberTable(connection_);
     if (!members.ok()) {
         return members.status();
     }
@@ -246,7 +245,8 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     if (!ledger.ok()) {
         return ledger.status();
     }
-    ShopReport report = MakeShopReport(*members, FileContent{true, {}}, today);
+    ShopReport report = ReportOnMembers(*members, today);
+    report.ledgerExists = true;
     report.ledgerEntries = static_cast<std::size_t>(ToInteger(ledger->Text(0, 1)).value);
     report.unreadableLines = static_cast<std::size_t>(ToInteger(ledger->Text(0, 2)).value);
     for (int row = 1; row < ledger->count(); ++row) {
@@ -258,28 +258,22 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     return report;
 }
 
-// The table is written from the database's members or ledger laid out in memory as a data
-// folder's file, by the same writers as from a folder, so both stores export alike.
 Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    ExportSource source;
-    source.kind = kind;
     if (kind == ExportKind::Members) {
-        Result<MemberFile> members = pg::ReadMembersAsFile(connection_);
+        const Result<MemberTable> members = pg::ReadMemberTable(connection_);
         if (!members.ok()) {
             return members.status();
         }
-        source.members = std::move(*members);
-    } else {
-        Result<FileContent> ledger = pg::ReadLedgerAsFile(connection_);
-        if (!ledger.ok()) {
-            return ledger.status();
-        }
-        source.ledger = std::move(*ledger);
+        return ExportMembers(*members, path, replace);
     }
-    return WriteExportFile(source, path, replace);
+    const Result<pg::LedgerQueryRows> ledger = pg::ReadLedgerRows(connection_);
+    if (!ledger.ok()) {
+        return ledger.status();
+    }
+    return ExportLedger(*ledger, path, replace);
 }
 
 Result<bool> PgStore::HasPassword() {

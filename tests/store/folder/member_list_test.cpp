@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "common/temp_run_directory.h"
+#include "store/folder/folder_store.h"
 
 namespace keppora {
 namespace {
@@ -17,10 +22,11 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+// The rows of the table, which keeps the file they view into.
 std::vector<Row> Listed(const std::string& bytes) {
-    const MemberFile file(FileContent{true, bytes});
+    const MemberTable table = MemberTableOf(MemberFile(FileContent{true, bytes}));
     std::vector<Row> rows;
-    for (const MemberEntry& entry : ListMembers(file)) {
+    for (const MemberRow& entry : table.rows()) {
         rows.push_back({std::string(entry.card), std::string(entry.name), std::string(entry.phone),
                         std::string(entry.points)});
     }
@@ -107,6 +113,21 @@ TEST(ListMembersTest, cardsGoingUpAllThrough_onlyMembersListed) {
 TEST(ListMembersTest, emptyOrMissingFile_listsNobody) {
     EXPECT_TRUE(Listed("").empty());
     EXPECT_TRUE(ListMembers(MemberFile()).empty());
+}
+
+TEST(FolderMemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheReason) {
+    testing::TempRunDirectory dir;
+    FolderStore store(dir.path());
+    const Result<std::unique_ptr<MemberFinder>> missing = store.OpenMemberSearch();
+    ASSERT_TRUE(missing.ok()) << missing.reason();
+    EXPECT_TRUE((*missing)->Find("", 200).shown.empty());
+
+    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
+    const Result<std::unique_ptr<MemberFinder>> unreadable = store.OpenMemberSearch();
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.kind(), Failure::Unavailable);
+    EXPECT_EQ(unreadable.reason(), "无法读取会员文件：无法读取文件 " + dir.File("vip.ini") +
+                                       "：这是一个文件夹，不是文件");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
 #include "store/folder/folder_store.h"
+#include "store/postgres/chain_admin.h"
+#include "store/postgres/folder_import.h"
 #include "store/postgres/pg_store.h"
 #include "store/postgres/test_database.h"
 
@@ -63,6 +66,23 @@ std::string ExportedBytes(Store& store, ExportKind kind, const char* name) {
     return std::to_string(exported->rows) + " " + testing::ReadBytes(out.File(name));
 }
 
+// The first three columns of a CSV table whose cells hold no comma: the ledger's columns as both
+// stores write them. A database's ledger names the shop and the counter after them.
+std::string FirstThreeColumns(const std::string& csv) {
+    std::string kept;
+    for (std::size_t at = 0; at < csv.size();) {
+        const std::size_t end = std::min(csv.find("\r\n", at), csv.size());
+        const std::string line = csv.substr(at, end - at);
+        std::size_t cut = 0;
+        for (int commas = 0; commas < 3 && cut != std::string::npos; ++commas) {
+            cut = line.find(',', cut == 0 ? 0 : cut + 1);
+        }
+        kept += line.substr(0, cut) + "\r\n";
+        at = end + 2;
+    }
+    return kept;
+}
+
 std::vector<Step> AShopsDay() {
     const std::string sale = NewChangeKey();
     const std::string redemption = NewChangeKey();
@@ -98,6 +118,9 @@ std::vector<Step> AShopsDay() {
         },
         [](Store& s) { return Looked(s, "8001"); },
         [](Store& s) { return Looked(s, "8002"); },
+        [](Store& s) {  // neither a name nor points: no member, listed nowhere
+            return Said(s.Enrol({"8003", "", "13900000003", "", "", NewChangeKey()}));
+        },
         [](Store& s) { return *s.ReadHistory("8001"); },
         [](Store& s) {
             const Result<ShopReport> report = s.ReadReport(kReportDay);
@@ -111,12 +134,15 @@ std::vector<Step> AShopsDay() {
             return text;
         },
         [](Store& s) { return ExportedBytes(s, ExportKind::Members, "会员.csv"); },
-        [](Store& s) { return ExportedBytes(s, ExportKind::Ledger, "账目.csv"); },
+        [](Store& s) {
+            return FirstThreeColumns(ExportedBytes(s, ExportKind::Ledger, "账目.csv"));
+        },
         [](Store& s) {
             const MemberMatches found = (*s.OpenMemberSearch())->Find("zs", 10);
             return std::to_string(found.shown.size()) + " " +
                    (found.shown.empty() ? "" : found.shown[0].name);
         },
+        [](Store& s) { return std::to_string((*s.OpenMemberSearch())->Find("", 10).shown.size()); },
     };
 }
 
@@ -130,6 +156,29 @@ TEST(PgStoreTest, aShopsDay_answersAndShowsWhatAFolderDoes) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i](*db), steps[i](files)) << "step " << i;
     }
+}
+
+// A line brought in from a data folder names no shop and no counter.
+TEST(PgStoreTest, ledgerExport_namesTheShopAndTheCounterOfEachEntry) {
+    testing::MakeCounterLogin("keppora_test_till_a");
+    TempFolder shop;
+    {
+        FolderStore folder(shop.path());
+        ASSERT_TRUE(folder.SetFirstPassword("abc").ok());
+        ASSERT_TRUE(folder.Enrol({"8001", "张三", "", "0", "", NewChangeKey()}).ok());
+        ASSERT_TRUE(folder.AddPoints(Addition("8001", "0", "7")).ok());
+    }
+    TestDatabase database;
+    std::unique_ptr<PgStore> owner = database.InitialisedStore();
+    ASSERT_TRUE(pg::ImportFolder(owner->connection(), shop.path()).ok());
+    ASSERT_TRUE(pg::AddCounter(owner->connection(), "keppora_test_till_a", "西湖店").ok());
+    PgStore till(database.conninfo() + " user=keppora_test_till_a");
+    ASSERT_TRUE(till.AddPoints(Addition("8001", "7", "50")).ok());
+    EXPECT_EQ(ExportedBytes(till, ExportKind::Ledger, "账目.csv"),
+              "2 \xEF\xBB\xBF"
+              "日期,时间,积分,门店,收银台\r\n"
+              "2026-12-13,13:28:45,7,,\r\n"
+              "2026-12-13,13:28:45,50,西湖店,keppora_test_till_a\r\n");
 }
 
 TEST(PgStoreTest, aChangeSentAgainWithItsKey_isStoredOnce) {

@@ -1,10 +1,10 @@
-#include "store/folder/member_search.h"
+#include "store/member_search.h"
 
 #include <algorithm>
-#include <utility>
+#include <vector>
 
 #include "platform/text.h"
-#include "store/folder/gbk_pattern.h"
+#include "store/gbk_pattern.h"
 #include "store/pinyin_pattern.h"
 
 namespace keppora {
@@ -35,7 +35,7 @@ bool IsNumber(std::string_view card) {
 }
 
 // Card numbers in the order of their values, then the cards that are no numbers, by their bytes.
-bool CardBefore(const MemberEntry* a, const MemberEntry* b) {
+bool CardBefore(const MemberRow* a, const MemberRow* b) {
     const bool aNumber = IsNumber(a->card);
     const bool bNumber = IsNumber(b->card);
     if (aNumber != bNumber) {
@@ -58,23 +58,12 @@ bool CardBefore(const MemberEntry* a, const MemberEntry* b) {
     return a->card < b->card;
 }
 
-FoundMember Decoded(const MemberEntry& entry) {
+FoundMember Decoded(const MemberRow& entry) {
     return {DecodeGbk(entry.card), DecodeGbk(entry.name), DecodeGbk(entry.phone),
             DecodeGbk(entry.points)};
 }
 
 }  // namespace
-
-Result<MemberSearch> MemberSearch::Open(const StorePaths& paths) {
-    Result<MemberFile> file = ReadMemberFile(paths);
-    if (!file.ok()) {
-        return file.status();
-    }
-    return MemberSearch(std::move(file).value());
-}
-
-MemberSearch::MemberSearch(MemberFile file)
-    : file_(std::make_unique<const MemberFile>(std::move(file))), members_(ListMembers(*file_)) {}
 
 MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) const {
     MemberMatches matches;
@@ -85,8 +74,8 @@ MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) cons
     }
     const GbkPattern pattern(encoded.bytes);
     const PinyinPattern pinyin(trimmed);
-    std::vector<const MemberEntry*> found;
-    for (const MemberEntry& member : members_) {
+    std::vector<const MemberRow*> found;
+    for (const MemberRow& member : members_.rows()) {
         if (pattern.FoundIn(member.card) || pattern.FoundIn(member.name) ||
             pattern.FoundIn(member.phone) || pinyin.FoundIn(member.name)) {
             found.push_back(&member);

@@ -1,13 +1,12 @@
-#include "store/folder/member_search.h"
+#include "store/member_search.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/gbk.h"
-#include "common/temp_run_directory.h"
+#include "common/store_rows.h"
 #include "platform/text.h"
 
 namespace keppora {
@@ -15,8 +14,8 @@ namespace {
 
 using testing::Gbk;
 
-MemberSearch SearchOver(const std::string& bytes) {
-    return MemberSearch(MemberFile(FileContent{true, bytes}));
+MemberSearch SearchOver(const std::string& memberFile) {
+    return MemberSearch(testing::FolderMembers(memberFile));
 }
 
 std::vector<std::string> CardsFound(const MemberSearch& search, std::string_view typed) {
@@ -122,20 +121,6 @@ TEST(MemberSearchTest, rowsGoByCardNumber_upToTheLimit_andTellHowManyMore) {
     EXPECT_EQ(firstTwo.shown[0].card, "5");
     EXPECT_EQ(firstTwo.shown[1].card, "0998");
     EXPECT_EQ(firstTwo.more, 4u);
-}
-
-TEST(MemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheReason) {
-    testing::TempRunDirectory dir;
-    const StorePaths paths = MakeStorePaths(dir.path());
-    const Result<MemberSearch> missing = MemberSearch::Open(paths);
-    ASSERT_TRUE(missing.ok()) << missing.reason();
-    EXPECT_TRUE(CardsFound(*missing, "").empty());
-
-    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
-    const Result<MemberSearch> unreadable = MemberSearch::Open(paths);
-    EXPECT_FALSE(unreadable.ok());
-    EXPECT_EQ(unreadable.reason(),
-              "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
 }
 
 }  // namespace

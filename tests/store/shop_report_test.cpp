@@ -1,13 +1,12 @@
-#include "store/folder/report_reading.h"
+#include "store/shop_report.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/gbk.h"
-#include "common/temp_folder.h"
+#include "common/store_rows.h"
 #include "platform/text.h"
 #include "store/report_text.h"
 
@@ -15,11 +14,11 @@ namespace keppora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempFolder;
-using testing::WriteBytes;
 
 constexpr std::chrono::year_month_day kToday = 2026y / 12 / 13;
 
+using testing::FolderLedger;
+using testing::FolderMembers;
 using testing::Gbk;
 
 // Twelve ranked members with ties, two whose points are no whole number, one with none, one
@@ -70,7 +69,7 @@ std::vector<DayPoints> Days(
 
 TEST(MakeShopReportTest, figuresOfTheMemberFileAndTheLedger) {
     const ShopReport report =
-        MakeShopReport(MemberFile(FileContent{true, kMembers}), FileContent{true, kLedger}, kToday);
+        MakeShopReport(FolderMembers(kMembers), FolderLedger(kLedger), kToday);
 
     EXPECT_EQ(report.members, 13u);
     EXPECT_EQ(report.outstandingPoints, 300 + 500 + 300 + 0 - 40 + 1 + 2 + 3 + 4 + 5 + 6);
@@ -93,7 +92,7 @@ TEST(MakeShopReportTest, figuresOfTheMemberFileAndTheLedger) {
 }
 
 TEST(MakeShopReportTest, noMembersAndNoLedger_giveZeroes) {
-    const ShopReport report = MakeShopReport(MemberFile(), FileContent{}, kToday);
+    const ShopReport report = MakeShopReport(MemberTable(), LedgerFileRows(FileContent{}), kToday);
     EXPECT_EQ(report.members, 0u);
     EXPECT_EQ(report.outstandingPoints, 0);
     EXPECT_TRUE(report.notWhole.empty());
@@ -113,29 +112,9 @@ TEST(MakeShopReportTest, largeTotals_doNotOverflow) {
     for (int entry = 0; entry < 3; ++entry) {
         ledger += "2147483647  " + Gbk("当前时间：2026年12月13日9时0分0秒") + "\r\n";
     }
-    const ShopReport report =
-        MakeShopReport(MemberFile(FileContent{true, members}), FileContent{true, ledger}, kToday);
+    const ShopReport report = MakeShopReport(FolderMembers(members), FolderLedger(ledger), kToday);
     EXPECT_EQ(report.outstandingPoints, 100 * std::int64_t{2147483647});
     EXPECT_EQ(report.days.back().points, 3 * std::int64_t{2147483647});
-}
-
-TEST(ReadShopReportTest, unreadableFiles_failWithTheReason) {
-    TempFolder folder;
-    const StorePaths paths = MakeStorePaths(folder.path());
-    ASSERT_TRUE(ReadShopReport(paths, kToday).ok()) << "no files yet: an empty shop";
-
-    WriteBytes(paths.iniPath, "\xEF\xBB\xBF[8880001]\r\n");  // re-saved as UTF-8
-    const Result<ShopReport> utf8 = ReadShopReport(paths, kToday);
-    ASSERT_FALSE(utf8.ok());
-    EXPECT_EQ(utf8.reason(),
-              "无法读取会员文件：文件 " + paths.iniPath +
-                  " 是 带 BOM 的 UTF-8 编码的，请用文本编辑器把它另存为 GBK（ANSI）编码");
-
-    WriteBytes(paths.iniPath, kMembers);
-    std::filesystem::create_directory(paths.ledgerPath);
-    const Result<ShopReport> ledger = ReadShopReport(paths, kToday);
-    ASSERT_FALSE(ledger.ok());
-    EXPECT_NE(ledger.reason().find(paths.ledgerPath), std::string::npos) << ledger.reason();
 }
 
 TEST(ReportTextTest, saysWhatTheWindowShows) {

@@ -1,4 +1,4 @@
-#include "store/folder/gbk_pattern.h"
+#include "store/gbk_pattern.h"
 
 #include "platform/ascii.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "store/folder/csv_export.h"
+#include "store/csv_export.h"
 
 #include <sys/stat.h>
 
@@ -7,14 +7,17 @@
 #include <string>
 
 #include "common/gbk.h"
+#include "common/store_rows.h"
 #include "common/temp_folder.h"
 #include "platform/text.h"
-#include "store/folder/export_file.h"
+#include "store/export_file.h"
 #include "store/report_text.h"
 
 namespace keppora {
 namespace {
 
+using testing::FolderLedger;
+using testing::FolderMembers;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -54,38 +57,44 @@ const std::string kLedgerCsv = kBom +
                                "2026-12-13,13:28:45,-20\r\n";
 
 TEST(MembersCsvTest, everyMember_asGoldenBytes) {
-    const CsvContent csv = MembersCsv(MemberFile(FileContent{true, kMembers}));
+    const CsvContent csv = MembersCsv(FolderMembers(kMembers));
     EXPECT_EQ(csv.bytes, kMembersCsv);
     EXPECT_EQ(csv.rows, 6u);
     EXPECT_EQ(csv.notWhole, 1u);  // abc; no 积分 at all is none
 }
 
 TEST(LedgerCsvTest, everyLineThatReads_asGoldenBytes) {
-    const CsvContent csv = LedgerCsv(kLedger);
+    const CsvContent csv = LedgerCsv(FolderLedger(kLedger));
     EXPECT_EQ(csv.bytes, kLedgerCsv);
     EXPECT_EQ(csv.rows, 2u);
     EXPECT_EQ(csv.unreadable, 1u);
-    EXPECT_EQ(LedgerCsv("").bytes, kBom + "日期,时间,积分\r\n");
+    EXPECT_EQ(LedgerCsv(FolderLedger("")).bytes, kBom + "日期,时间,积分\r\n");
+}
+
+TEST(LedgerCsvTest, ledgerThatNamesShops_hasTheShopAndTheCounterAfterThePoints) {
+    const testing::ListedLedgerRows ledger({{{2026, 12, 3, 9, 5, 0}, 50, "南门店", "2号台"},
+                                            {{2026, 12, 13, 13, 28, 45}, -20, "=北店,\"新\"", ""}},
+                                           3);
+    const CsvContent csv = LedgerCsv(ledger);
+    EXPECT_EQ(csv.bytes, kBom +
+                             "日期,时间,积分,门店,收银台\r\n"
+                             "2026-12-03,09:05:00,50,南门店,2号台\r\n"
+                             "2026-12-13,13:28:45,-20,\"'=北店,\"\"新\"\"\",\r\n");
+    EXPECT_EQ(csv.rows, 2u);
+    EXPECT_EQ(csv.unreadable, 3u);
 }
 
 class ExportCsvTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        WriteBytes(paths_.iniPath, kMembers);
-        WriteBytes(paths_.ledgerPath, kLedger);
-    }
-
-    TempFolder data_;
+    const MemberTable members_ = FolderMembers(kMembers);
+    const LedgerFileRows ledger_ = FolderLedger(kLedger);
     TempFolder out_;
-    StorePaths paths_ = MakeStorePaths(data_.path());
 };
 
 TEST_F(ExportCsvTest, newFile_isWrittenForItsOwnerOnly) {
     const mode_t previous = umask(022);
-    const Result<Exported> members =
-        ExportFile(paths_, ExportKind::Members, out_.File("会员.csv"), false);
-    const Result<Exported> ledger =
-        ExportFile(paths_, ExportKind::Ledger, out_.File("账目.csv"), false);
+    const Result<Exported> members = ExportMembers(members_, out_.File("会员.csv"), false);
+    const Result<Exported> ledger = ExportLedger(ledger_, out_.File("账目.csv"), false);
     umask(previous);
     ASSERT_TRUE(members.ok()) << members.reason();
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
@@ -104,26 +113,23 @@ TEST_F(ExportCsvTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions
     WriteBytes(path, "the shop's own sheet");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
-    const Result<Exported> kept = ExportFile(paths_, ExportKind::Members, path, false);
+    const Result<Exported> kept = ExportMembers(members_, path, false);
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.reason(), "文件已经存在：" + path);
     EXPECT_EQ(ReadBytes(path), "the shop's own sheet");
 
-    ASSERT_TRUE(ExportFile(paths_, ExportKind::Members, path, true).ok());
+    ASSERT_TRUE(ExportMembers(members_, path, true).ok());
     EXPECT_EQ(ReadBytes(path), kMembersCsv);
     EXPECT_EQ(ModeOf(path), 0644);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"会员.csv"});
 }
 
-TEST_F(ExportCsvTest, failures_tellWhy_andWriteNothing) {
+TEST_F(ExportCsvTest, fileThatCannotBeWritten_tellsWhy_andWritesNothing) {
     const std::string missingFolder = out_.File("no/such/会员.csv");
-    const Result<Exported> noFolder = ExportFile(paths_, ExportKind::Members, missingFolder, true);
+    const Result<Exported> noFolder = ExportMembers(members_, missingFolder, true);
     ASSERT_FALSE(noFolder.ok());
     EXPECT_NE(noFolder.reason().find("无法写入文件 " + missingFolder), std::string::npos)
         << noFolder.reason();
-
-    WriteBytes(paths_.iniPath, "\xFF\xFE[\x00");  // re-saved as UTF-16
-    EXPECT_FALSE(ExportFile(paths_, ExportKind::Members, out_.File("会员.csv"), false).ok());
     EXPECT_TRUE(out_.Entries().empty());
 }
 

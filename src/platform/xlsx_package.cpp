@@ -1,4 +1,4 @@
-#include "store/folder/xlsx_package.h"
+#include "platform/xlsx_package.h"
 
 #include <cctype>
 

@@ -1,6 +1,5 @@
-#include "store/folder/xlsx_export.h"
+#include "store/xlsx_export.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,21 +15,25 @@
 
 #include "common/atomic_write_fault.h"
 #include "common/gbk.h"
+#include "common/store_rows.h"
 #include "common/temp_folder.h"
 #include "common/xlsx_reader.h"
 #include "platform/atomic_write.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
-#include "store/folder/export_file.h"
+#include "store/export_file.h"
 #include "store/report_text.h"
 
 namespace keppora {
 namespace {
 
+using testing::FolderLedger;
+using testing::FolderMembers;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
+using testing::WrittenTo;
 using testing::XlsxCell;
 using testing::XlsxReader;
 
@@ -79,22 +82,11 @@ void ExpectCells(const std::map<std::string, XlsxCell>& cells,
     }
 }
 
-// Runs a writer that takes an open file on a new file at `path`.
-template <typename Write>
-auto WrittenTo(const std::string& path, Write write) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(descriptor, 0) << path;
-    auto written = write(descriptor);
-    close(descriptor);
-    return written;
-}
-
 TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
-    const Result<Exported> written = WrittenTo(path, [](int file) {
-        return WriteMembersXlsx(MemberFile({true, kMembers}), file);
-    });
+    const Result<Exported> written =
+        WrittenTo(path, [](int file) { return WriteMembersXlsx(FolderMembers(kMembers), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 5u);
     EXPECT_EQ(written->notWhole, 2u);  // 12abc and 12.5; no 积分 at all is none of them
@@ -127,7 +119,7 @@ TEST(MembersXlsxTest, headingIsBoldFrozenAndFiltered_columnsFitTheirText) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
     ASSERT_TRUE(WrittenTo(path, [](int file) {
-                    return WriteMembersXlsx(MemberFile({true, kMembers}), file);
+                    return WriteMembersXlsx(FolderMembers(kMembers), file);
                 }).ok());
     const XlsxReader book(path);
     const auto cells = book.Cells(1);
@@ -153,7 +145,7 @@ TEST(LedgerXlsxTest, datesAndTimesAreRealDatesAndTimes_inChineseFormats) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
     const Result<Exported> written =
-        WrittenTo(path, [](int file) { return WriteLedgerXlsx(kLedger, file); });
+        WrittenTo(path, [](int file) { return WriteLedgerXlsx(FolderLedger(kLedger), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 2u);
     EXPECT_EQ(written->unreadable, 1u);
@@ -175,12 +167,42 @@ TEST(LedgerXlsxTest, datesAndTimesAreRealDatesAndTimes_inChineseFormats) {
     EXPECT_NE(book.Sheet(1).find(R"(<autoFilter ref="A1:C3"/>)"), std::string::npos);
 }
 
+TEST(LedgerXlsxTest, ledgerThatNamesShops_hasTheShopAndTheCounterAsText_afterThePoints) {
+    TempFolder out;
+    const std::string path = out.File("账目.xlsx");
+    const testing::ListedLedgerRows ledger({{{2026, 12, 3, 9, 5, 0}, 50, "南门店", "2号台"},
+                                            {{2026, 12, 13, 13, 28, 45}, -20, "007", ""}},
+                                           1);
+    const Result<Exported> written =
+        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
+    ASSERT_TRUE(written.ok()) << written.reason();
+    EXPECT_EQ(written->rows, 2u);
+    EXPECT_EQ(written->unreadable, 1u);
+
+    const XlsxReader book(path);
+    const auto cells = book.Cells(1);
+    ExpectCells(cells, {
+                           {"C1", "text", "积分"},
+                           {"D1", "text", "门店"},
+                           {"E1", "text", "收银台"},
+                           {"A2", "n", "46359", kDateFormat.c_str()},
+                           {"C2", "n", "50"},
+                           {"D2", "text", "南门店"},
+                           {"E2", "text", "2号台"},
+                           {"C3", "n", "-20"},
+                           {"D3", "text", "007"},
+                       });
+    EXPECT_EQ(cells.count("E3"), 0u);  // no counter: a blank cell
+    EXPECT_TRUE(cells.at("E1").bold);
+    EXPECT_NE(book.Sheet(1).find(R"(<autoFilter ref="A1:E3"/>)"), std::string::npos);
+}
+
 TEST(LedgerXlsxTest, ledgerLongerThanASheet_goesOnInTheNextSheet) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
     const std::string line = Gbk("7  当前时间：2026年1月2日3时4分5秒\r\n");
-    const Result<Exported> written =
-        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(line + line + line, file, 2); });
+    const Result<Exported> written = WrittenTo(
+        path, [&](int file) { return WriteLedgerXlsx(FolderLedger(line + line + line), file, 2); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 3u);
 
@@ -202,7 +224,7 @@ TEST(LedgerXlsxTest, longLedger_compressedInPieces_readsBackWhole) {
         ledger += Gbk(std::to_string(line) + "  当前时间：2026年1月2日3时4分5秒\r\n");
     }
     const Result<Exported> written =
-        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
+        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(FolderLedger(ledger), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, std::size_t{kLines});
 
@@ -253,7 +275,7 @@ TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
         } catch (const std::system_error&) {
         }
         const Result<Exported> written =
-            WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
+            WrittenTo(path, [&](int file) { return WriteLedgerXlsx(FolderLedger(ledger), file); });
         _exit(written.ok() && written->rows == kLines ? 0 : 6);
     }
     int status = 0;
@@ -267,46 +289,17 @@ TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
     EXPECT_TRUE(sheet.ends_with("</worksheet>"));
 }
 
-TEST(XlsxWorkbookTest, rowBelowTheSheetsLast_failsTheWorkbook) {
-    TempFolder out;
-    for (const std::size_t rows : {XlsxSheet::kMaxRows, XlsxSheet::kMaxRows + 1}) {
-        const Status closed = WrittenTo(out.File("full.xlsx"), [&](int file) {
-            XlsxWorkbook book(file);
-            XlsxSheet sheet = book.AddSheet("会员", {"积分"});
-            for (std::size_t row = 0; row < rows; ++row) {
-                sheet.Number(1);
-                sheet.EndRow();
-            }
-            sheet.Finish("");
-            return book.Close();
-        });
-        if (rows == XlsxSheet::kMaxRows) {
-            EXPECT_TRUE(closed.ok()) << closed.reason();
-        } else {
-            ASSERT_FALSE(closed.ok());
-            EXPECT_EQ(closed.reason(), "一张工作表最多只能放 1048576 行");
-        }
-    }
-}
-
 class ExportXlsxTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        WriteBytes(paths_.iniPath, kMembers);
-        WriteBytes(paths_.ledgerPath, kLedger);
-    }
-
-    TempFolder data_;
+    const MemberTable members_ = FolderMembers(kMembers);
+    const LedgerFileRows ledger_ = FolderLedger(kLedger);
     TempFolder out_;
-    StorePaths paths_ = MakeStorePaths(data_.path());
 };
 
 TEST_F(ExportXlsxTest, nameEndingInXlsx_writesAWorkbook_otherNamesCsv) {
     const mode_t previous = umask(022);
-    const Result<Exported> book =
-        ExportFile(paths_, ExportKind::Members, out_.File("会员.XLSX"), false);
-    const Result<Exported> csv =
-        ExportFile(paths_, ExportKind::Members, out_.File("会员.xlsx.csv"), false);
+    const Result<Exported> book = ExportMembers(members_, out_.File("会员.XLSX"), false);
+    const Result<Exported> csv = ExportMembers(members_, out_.File("会员.xlsx.csv"), false);
     umask(previous);
     ASSERT_TRUE(book.ok()) << book.reason();
     ASSERT_TRUE(csv.ok()) << csv.reason();
@@ -323,12 +316,12 @@ TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermission
     WriteBytes(path, "the shop's own sheet");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
-    const Result<Exported> kept = ExportFile(paths_, ExportKind::Ledger, path, false);
+    const Result<Exported> kept = ExportLedger(ledger_, path, false);
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.reason(), "文件已经存在：" + path);
     EXPECT_EQ(ReadBytes(path), "the shop's own sheet");
 
-    ASSERT_TRUE(ExportFile(paths_, ExportKind::Ledger, path, true).ok());
+    ASSERT_TRUE(ExportLedger(ledger_, path, true).ok());
     EXPECT_TRUE(XlsxReader(path).Intact());
     EXPECT_EQ(ModeOf(path), 0644);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"账目.xlsx"});
@@ -336,31 +329,26 @@ TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermission
 
 TEST_F(ExportXlsxTest, failures_tellWhy_andLeaveNoFile) {
     const std::string path = out_.File("会员.xlsx");
-    const Result<Exported> intoData =
-        ExportFile(paths_, ExportKind::Members, data_.File("会员.xlsx"), true);
-    ASSERT_FALSE(intoData.ok());
-    EXPECT_NE(intoData.reason().find("数据文件夹"), std::string::npos) << intoData.reason();
-
     {
         const AtomicWriteFault fault(AtomicWriteStep::Rename);
-        EXPECT_FALSE(ExportFile(paths_, ExportKind::Ledger, path, false).ok());
+        EXPECT_FALSE(ExportLedger(ledger_, path, false).ok());
     }
     EXPECT_TRUE(out_.Entries().empty());
     {
         const AtomicWriteFault fault(AtomicWriteStep::Write);  // the disk fills up
-        const Result<Exported> full = ExportFile(paths_, ExportKind::Members, path, false);
+        const Result<Exported> full = ExportMembers(members_, path, false);
         ASSERT_FALSE(full.ok());
         EXPECT_EQ(full.reason(), "无法写入文件 " + path + "：" + SystemErrorText(ENOSPC));
     }
     EXPECT_TRUE(out_.Entries().empty());
 
     // A cell longer than a spreadsheet holds fails the workbook while it is written.
-    WriteBytes(paths_.iniPath, "[8880001]\r\n" + Gbk("姓名=") + std::string(40000, 'x') + "\r\n");
-    const Result<Exported> tooLong = ExportFile(paths_, ExportKind::Members, path, false);
+    const Result<Exported> tooLong = ExportMembers(
+        FolderMembers("[8880001]\r\n" + Gbk("姓名=") + std::string(40000, 'x') + "\r\n"), path,
+        false);
     ASSERT_FALSE(tooLong.ok());
     EXPECT_TRUE(tooLong.reason().starts_with("无法写入文件 " + path + "：")) << tooLong.reason();
     EXPECT_TRUE(out_.Entries().empty());
-    EXPECT_EQ(data_.Entries(), (std::vector<std::string>{"vip.ini", "账目明细.txt"}));
 }
 
 }  // namespace

@@ -8,15 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/deflate_pieces.h"
 #include "platform/status.h"
+#include "platform/xlsx_package.h"
 #include "platform/zip_writer.h"
-#include "store/folder/xlsx_package.h"
 
 namespace keppora {
 
@@ -46,7 +45,7 @@ class XlsxSheet {
 
   private:
     friend class XlsxWorkbook;
-    XlsxSheet(XlsxWorkbook& book, std::string name, std::initializer_list<std::string> headings);
+    XlsxSheet(XlsxWorkbook& book, std::string name, const std::vector<std::string>& headings);
 
     void OpenCell(XlsxStyle style, bool text);
     void WriteText(std::string_view utf8);
@@ -78,7 +77,7 @@ class XlsxWorkbook {
     XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
     // A new sheet, its heading written. Add the next sheet only when this one is finished.
-    XlsxSheet AddSheet(const std::string& name, std::initializer_list<std::string> headings);
+    XlsxSheet AddSheet(const std::string& name, const std::vector<std::string>& headings);
 
     // Writes the parts around the sheets. Fails with the first cell that could not be written,
     // or the write's own failure.

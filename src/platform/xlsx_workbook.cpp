@@ -1,4 +1,4 @@
-#include "store/folder/xlsx_workbook.h"
+#include "platform/xlsx_workbook.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,8 +65,7 @@ double StoredWidth(std::size_t characters) {
 
 }  // namespace
 
-XlsxSheet::XlsxSheet(XlsxWorkbook& book, std::string name,
-                     std::initializer_list<std::string> headings)
+XlsxSheet::XlsxSheet(XlsxWorkbook& book, std::string name, const std::vector<std::string>& headings)
     : book_(&book), widths_(headings.size(), 0) {
     entry_.name = std::move(name);
     entry_.columns = headings.size();
@@ -226,7 +225,7 @@ void XlsxSheet::Finish(const std::string& note) {
 XlsxWorkbook::XlsxWorkbook(int descriptor) : zip_(descriptor) {}
 
 XlsxSheet XlsxWorkbook::AddSheet(const std::string& name,
-                                 std::initializer_list<std::string> headings) {
+                                 const std::vector<std::string>& headings) {
     return XlsxSheet(*this, name, headings);
 }
 

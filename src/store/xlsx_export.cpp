@@ -1,13 +1,11 @@
-#include "store/folder/xlsx_export.h"
-#include "store/report_text.h"
+#include "store/xlsx_export.h"
 
 #include <optional>
 
 #include "platform/atomic_write.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
-#include "store/folder/ledger_lines.h"
-#include "store/folder/member_list.h"
+#include "store/export_file.h"
+#include "store/export_rows.h"
+#include "store/report_text.h"
 
 namespace keppora {
 namespace {
@@ -18,9 +16,9 @@ std::string LedgerSheetName(std::size_t number) {
 
 }  // namespace
 
-Result<Exported> WriteMembersXlsx(const MemberFile& members, int descriptor) {
+Result<Exported> WriteMembersXlsx(const MemberTable& members, int descriptor) {
     XlsxWorkbook book(descriptor);
-    XlsxSheet sheet = book.AddSheet("会员", {"卡号", "姓名", "手机", "积分"});
+    XlsxSheet sheet = book.AddSheet("会员", MemberHeadings());
     const Exported counts = WriteMemberRows(members, sheet);
     sheet.Finish(NotWholeNote(counts.notWhole));
     if (Status closed = book.Close(); !closed.ok()) {
@@ -29,26 +27,28 @@ Result<Exported> WriteMembersXlsx(const MemberFile& members, int descriptor) {
     return counts;
 }
 
-Result<Exported> WriteLedgerXlsx(std::string_view ledger, int descriptor,
+Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, int descriptor,
                                  std::size_t rowsPerSheet) {
     XlsxWorkbook book(descriptor);
+    const std::vector<std::string> headings = LedgerHeadings(ledger);
     std::size_t sheets = 0;
     std::optional<XlsxSheet> sheet;
     const auto nextSheet = [&] {
         if (sheet) {
             sheet->Finish("");
         }
-        sheet.emplace(book.AddSheet(LedgerSheetName(++sheets), {"日期", "时间", "积分"}));
+        sheet.emplace(book.AddSheet(LedgerSheetName(++sheets), headings));
     };
     nextSheet();
     Exported counts;
-    counts.unreadable = ForEachLedgerLine(ledger, [&](const LedgerLine& line) {
+    counts.unreadable = ledger.ForEach([&](const LedgerRow& row) {
         if (sheet->rows() == rowsPerSheet) {
             nextSheet();
         }
-        sheet->Date(line.time.year, line.time.month, line.time.day);
-        sheet->Time(line.time.hour, line.time.minute, line.time.second);
-        sheet->Number(line.points);
+        sheet->Date(row.time.year, row.time.month, row.time.day);
+        sheet->Time(row.time.hour, row.time.minute, row.time.second);
+        sheet->Number(row.points);
+        WriteShopCells(ledger, row, *sheet);
         sheet->EndRow();
         ++counts.rows;
     });
@@ -59,12 +59,11 @@ Result<Exported> WriteLedgerXlsx(std::string_view ledger, int descriptor,
     return counts;
 }
 
-Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, bool replace) {
+Result<Exported> WriteXlsx(const std::string& path, bool replace,
+                           const std::function<Result<Exported>(int descriptor)>& write) {
     Exported counts;
-    const TemporaryWriter write = [&](int descriptor) -> Status {
-        Result<Exported> written = source.kind == ExportKind::Members
-                                       ? WriteMembersXlsx(source.members, descriptor)
-                                       : WriteLedgerXlsx(source.ledger.bytes, descriptor);
+    const TemporaryWriter writeInto = [&](int descriptor) -> Status {
+        Result<Exported> written = write(descriptor);
         if (!written.ok()) {
             return Status::Fail("无法写入文件 " + path + "：" + written.reason());
         }
@@ -72,8 +71,8 @@ Result<Exported> WriteXlsx(const ExportSource& source, const std::string& path, 
         return Status::Ok();
     };
     const Status placed = ExportReplacesFile(path, replace)
-                              ? ReplaceFileAtomicallyWith(path, write)
-                              : CreateFileAtomicallyWith(path, write, kExportFileMode);
+                              ? ReplaceFileAtomicallyWith(path, writeInto)
+                              : CreateFileAtomicallyWith(path, writeInto, kExportFileMode);
     if (!placed.ok()) {
         return placed;
     }

@@ -1,0 +1,38 @@
+#include "store/export_file.h"
+
+#include <filesystem>
+
+#include "platform/ascii.h"
+#include "store/csv_export.h"
+#include "store/xlsx_export.h"
+
+namespace keppora {
+
+bool IsXlsxName(std::string_view path) {
+    constexpr std::string_view kSuffix = ".xlsx";
+    return path.size() >= kSuffix.size() &&
+           EqualsIgnoringAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
+}
+
+Result<Exported> ExportMembers(const MemberTable& members, const std::string& path, bool replace) {
+    if (IsXlsxName(path)) {
+        return WriteXlsx(path, replace,
+                         [&](int descriptor) { return WriteMembersXlsx(members, descriptor); });
+    }
+    return WriteCsv(MembersCsv(members), path, replace);
+}
+
+Result<Exported> ExportLedger(const LedgerRows& ledger, const std::string& path, bool replace) {
+    if (IsXlsxName(path)) {
+        return WriteXlsx(path, replace,
+                         [&](int descriptor) { return WriteLedgerXlsx(ledger, descriptor); });
+    }
+    return WriteCsv(LedgerCsv(ledger), path, replace);
+}
+
+bool ExportReplacesFile(const std::string& path, bool replace) {
+    std::error_code ignored;
+    return replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+}  // namespace keppora
