@@ -77,7 +77,7 @@ void LogServerError(const PGresult* result) {
         return;
     }
     const std::unique_ptr<char, decltype(&PQfreemem)> text(
-        PQresultVerboseErrorMessage(result, PQERRORS_SQLSTATE, PQSHOW_CONTEXT_ALWAYS), &PQfreemem);
+        PQresultVerboseErrorMessage(result, PQERRORS_VERBOSE, PQSHOW_CONTEXT_ALWAYS), &PQfreemem);
     Log("数据库答复了错误：" + OneLine(text ? text.get() : ""));
 }
 

@@ -49,11 +49,12 @@ inline void MakeCounterLogin(const std::string& role) {
 
 class TestDatabase {
   public:
-    TestDatabase() : server_(TestServer()) {
+    // `options` follow CREATE DATABASE and the name: the program's own text, never a value.
+    explicit TestDatabase(const std::string& options = {}) : server_(TestServer()) {
         EXPECT_FALSE(server_.empty()) << "KEPPORA_TEST_PG names no server: run through ctest";
         static int made = 0;
         name_ = "keppora_test_" + std::to_string(getpid()) + "_" + std::to_string(++made);
-        Admin(server_, "CREATE DATABASE " + Quoted(name_));
+        Admin(server_, "CREATE DATABASE " + Quoted(name_) + " " + options);
         conninfo_ = server_ + " dbname=" + name_;
     }
     ~TestDatabase() {
