@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "counter/roles.h"
 #include "platform/text.h"
@@ -44,17 +45,31 @@ void Paste(QWidget& box, const QString& text) {
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 }
 
+namespace {
+
+constexpr int kModalTries = 500;  // ten milliseconds apart
+
+void ActOnModal(std::function<void(QDialog&)> act, int triesLeft) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr && triesLeft > 0) {
+        // A store call before the dialog turns the event loop too: this comes again.
+        QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
+            ActOnModal(std::move(act), triesLeft - 1);
+        });
+        return;
+    }
+    QVERIFY(dialog != nullptr);
+    act(*dialog);
+    if (dialog->isVisible()) {
+        dialog->reject();
+    }
+}
+
+}  // namespace
+
 void WhenModalOpens(std::function<void(QDialog&)> act) {
     QMetaObject::invokeMethod(
-        qApp,
-        [act = std::move(act)] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        },
+        qApp, [act = std::move(act)]() mutable { ActOnModal(std::move(act), kModalTries); },
         Qt::QueuedConnection);
 }
 
@@ -64,7 +79,8 @@ QByteArray Gbk(const QString& text) {
 
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
     WhenModalOpens(answer);
-    return window.StartUp();
+    // Once shown, the window is activated as a window manager does, before the test types.
+    return window.StartUp() && QTest::qWaitForWindowActive(&window);
 }
 
 bool StartUpSigningIn(app::MainWindow& window, const QString& password) {
