@@ -68,8 +68,7 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
     SetUpApplication(application);
     // A schema this program cannot use stops it here; a server out of reach does not: the
     // sign-in says so at every try and works once the server is back.
-    if (Status ready = store->Recover();
-        !ready.ok() && !ready.reason().starts_with(pg::kCannotConnect)) {
+    if (Status ready = store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
         return CannotStart(ready.reason());
     }
     MainWindow window(std::move(store), TheCounterOperations());

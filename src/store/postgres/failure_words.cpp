@@ -1,7 +1,6 @@
 #include "store/postgres/failure_words.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace keppora::pg {
 namespace {
@@ -22,11 +21,6 @@ std::string OneLine(std::string_view text) {
         }
     }
     return line;
-}
-
-void Log(const std::string& line) {
-    std::fprintf(stderr, "keppora：%s\n", line.c_str());
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -72,17 +66,19 @@ Words ServerRefused(std::string_view sqlState) {
     return {"数据库出错了。", std::string(kTellTheAdministrator)};
 }
 
-void LogServerError(const PGresult* result) {
-    if (result == nullptr) {
-        return;
-    }
-    const std::unique_ptr<char, decltype(&PQfreemem)> text(
-        PQresultVerboseErrorMessage(result, PQERRORS_VERBOSE, PQSHOW_CONTEXT_ALWAYS), &PQfreemem);
-    Log("数据库答复了错误：" + OneLine(text ? text.get() : ""));
+bool OutOfReach(std::string_view reason) {
+    return reason.starts_with(kCannotConnect) || reason.starts_with(ConnectionBroke().what) ||
+           reason.starts_with(NoAnswerInTime().what);
 }
 
-void LogConnectionTrouble(std::string_view what, const char* libpqReason) {
-    Log(std::string(what) + "（" + OneLine(libpqReason ? libpqReason : "") + "）");
+void LogTrouble(std::string_view what, std::string_view theirText) {
+    std::string line = "keppora：" + std::string(what);
+    if (const std::string text = OneLine(theirText); !text.empty()) {
+        line += "（" + text + "）";
+    }
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace keppora::pg

@@ -4,8 +4,6 @@
 // do. The server's and libpq's own text, in English and with the SQLSTATE, goes to standard
 // error (and so to the system log), never into a message box.
 
-#include <libpq-fe.h>
-
 #include <string>
 #include <string_view>
 
@@ -41,10 +39,11 @@ Words NoAnswerInTime();
 // The server answered with an error, by its SQLSTATE.
 Words ServerRefused(std::string_view sqlState);
 
-// The server's own report of an error, on one line of standard error.
-void LogServerError(const PGresult* result);
+// Whether the reason says that the server could not be reached, broke off or did not answer in
+// time, rather than that it refused.
+bool OutOfReach(std::string_view reason);
 
-// libpq's reason for a connection that failed or broke, on one line of standard error.
-void LogConnectionTrouble(std::string_view what, const char* libpqReason);
+// What happened and the server's or libpq's own text about it, on one line of standard error.
+void LogTrouble(std::string_view what, std::string_view theirText);
 
 }  // namespace keppora::pg

@@ -52,6 +52,15 @@ bool ReadyBy(int socket, short events, Deadline until) {
     }
 }
 
+// The server's whole report of an error: severity, SQLSTATE, message, detail, hint, context.
+void LogServerError(const PGresult* result) {
+    char* text = result
+                     ? PQresultVerboseErrorMessage(result, PQERRORS_VERBOSE, PQSHOW_CONTEXT_ALWAYS)
+                     : nullptr;
+    LogTrouble("数据库答复了错误", text ? text : "");
+    PQfreemem(text);
+}
+
 std::string Milliseconds(std::chrono::milliseconds wait) {
     return std::to_string(wait.count());
 }
@@ -118,7 +127,7 @@ Answer Connection::Connect(Deadline until) {
     connection_.reset(PQconnectStartParams(keywords, values, /*expand_dbname=*/1));
     PGconn* connection = connection_.get();
     if (connection == nullptr) {
-        LogConnectionTrouble(kCannotConnect, "out of memory");
+        LogTrouble("无法连接数据库", "out of memory");
         return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(false)};
     }
     // libpq says after each step whether it waits to read or to write.
@@ -127,14 +136,14 @@ Answer Connection::Connect(Deadline until) {
            step != PGRES_POLLING_FAILED) {
         if (!ReadyBy(PQsocket(connection), step == PGRES_POLLING_READING ? POLLIN : POLLOUT,
                      until)) {
-            LogConnectionTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
+            LogTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
             connection_.reset();
             return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(true)};
         }
         step = PQconnectPoll(connection);
     }
     if (PQstatus(connection) != CONNECTION_OK) {
-        LogConnectionTrouble(kCannotConnect, PQerrorMessage(connection));
+        LogTrouble("无法连接数据库", PQerrorMessage(connection));
         connection_.reset();  // a string that never connected is parsed afresh next time
         return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(false)};
     }
@@ -171,7 +180,7 @@ bool Connection::Send(std::string_view sql, const Parameters& parameters) {
     const std::string statement(sql);
     if (!PQsendQueryParams(connection_.get(), statement.c_str(), static_cast<int>(values.size()),
                            nullptr, values.data(), nullptr, nullptr, 0)) {
-        LogConnectionTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
+        LogTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
         return false;
     }
     ++statementsSent_;
@@ -181,7 +190,7 @@ bool Connection::Send(std::string_view sql, const Parameters& parameters) {
 // A statement of the program's own with no parameters, or several: a script, a COPY.
 bool Connection::SendText(const std::string& sql) {
     if (!PQsendQuery(connection_.get(), sql.c_str())) {
-        LogConnectionTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
+        LogTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
         return false;
     }
     ++statementsSent_;
@@ -194,7 +203,7 @@ bool Connection::FlushBy(Deadline until) {
     for (int flushed = PQflush(connection); flushed != 0; flushed = PQflush(connection)) {
         if (flushed < 0 || !ReadyBy(PQsocket(connection), POLLIN | POLLOUT, until) ||
             !PQconsumeInput(connection)) {
-            LogConnectionTrouble("语句没有发完", PQerrorMessage(connection));
+            LogTrouble("语句没有发完", PQerrorMessage(connection));
             return false;
         }
     }
@@ -217,11 +226,11 @@ Answer Connection::AnswerBy(Deadline until) {
     for (;;) {
         while (PQisBusy(connection)) {
             if (!ReadyBy(PQsocket(connection), POLLIN, until)) {
-                LogConnectionTrouble("数据库没有及时答复，不再等待", "");
+                LogTrouble("数据库没有及时答复，不再等待", "");
                 return Lost(NoAnswerInTime());
             }
             if (!PQconsumeInput(connection)) {
-                LogConnectionTrouble("和数据库的连接断了", PQerrorMessage(connection));
+                LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
                 return Lost(ConnectionBroke());
             }
         }
@@ -239,7 +248,7 @@ Answer Connection::AnswerBy(Deadline until) {
         return {Outcome::Done, Rows(last.release()), {}, {}};
     }
     if (PQstatus(connection) != CONNECTION_OK) {
-        LogConnectionTrouble("和数据库的连接断了", PQerrorMessage(connection));
+        LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
         return Lost(ConnectionBroke());
     }
     LogServerError(last.get());
@@ -357,7 +366,7 @@ Status Connection::CopyData(std::string_view rows) {
             return Status::Ok();
         }
         if (queued < 0 || !FlushBy(until)) {
-            LogConnectionTrouble("和数据库的连接断了", PQerrorMessage(connection));
+            LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
             return RowsOf(Lost(ConnectionBroke())).status();
         }
     }
@@ -372,7 +381,7 @@ Status Connection::EndCopy() {
             return RowsOf(AnswerBy(until)).status();
         }
         if (ended < 0 || !FlushBy(until)) {
-            LogConnectionTrouble("和数据库的连接断了", PQerrorMessage(connection));
+            LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
             return RowsOf(Lost(ConnectionBroke())).status();
         }
     }
