@@ -61,6 +61,11 @@ void LogServerError(const PGresult* result) {
     PQfreemem(text);
 }
 
+// The deadline a wait gives from now; none for a wait of zero.
+Deadline Within(std::chrono::milliseconds wait) {
+    return wait == std::chrono::milliseconds::zero() ? Deadline::max() : Clock::now() + wait;
+}
+
 std::string Milliseconds(std::chrono::milliseconds wait) {
     return std::to_string(wait.count());
 }
@@ -280,11 +285,11 @@ Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters, D
     if (afterSend_) {
         afterSend_(connection);
     }
-    return AnswerBy(std::min(until, Clock::now() + waits_.answer));
+    return AnswerBy(std::min(until, Within(waits_.answer)));
 }
 
 Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
-    return Run(sql, parameters, Clock::now() + waits_.statementRun);
+    return Run(sql, parameters, Within(waits_.statementRun));
 }
 
 Answer Connection::Run(std::string_view sql, const Parameters& parameters, Deadline until) {
@@ -318,19 +323,18 @@ Status Connection::Begin() {
 }
 
 Result<Rows> Connection::QueryInTransaction(std::string_view sql, const Parameters& parameters) {
-    return RowsOf(RunOnce(sql, parameters, Clock::now() + waits_.statementRun));
+    return RowsOf(RunOnce(sql, parameters, Within(waits_.statementRun)));
 }
 
 Status Connection::Commit() {
-    const Result<pg::Rows> committed =
-        RowsOf(RunOnce("COMMIT", {}, Clock::now() + waits_.statementRun));
+    const Result<pg::Rows> committed = RowsOf(RunOnce("COMMIT", {}, Within(waits_.statementRun)));
     inTransaction_ = false;
     return committed.status();
 }
 
 void Connection::Rollback() {
     if (inTransaction_ && PQstatus(connection_.get()) == CONNECTION_OK) {
-        (void)RunOnce("ROLLBACK", {}, Clock::now() + waits_.statementRun);
+        (void)RunOnce("ROLLBACK", {}, Within(waits_.statementRun));
     }
     inTransaction_ = false;
 }
@@ -353,11 +357,11 @@ Status Connection::BeginCopy(std::string_view sql) {
         !SendText(std::string(sql))) {
         return Status::Fail(Failure::Unavailable, Sentence(ConnectionBroke()));
     }
-    return RowsOf(AnswerBy(Clock::now() + waits_.answer)).status();
+    return RowsOf(AnswerBy(Within(waits_.answer))).status();
 }
 
 Status Connection::CopyData(std::string_view rows) {
-    const Deadline until = Clock::now() + waits_.answer;
+    const Deadline until = Within(waits_.answer);
     PGconn* connection = connection_.get();
     // Without blocking, libpq says 0 while its buffer is full: it is sent, and the rows again.
     for (;;) {
@@ -373,7 +377,7 @@ Status Connection::CopyData(std::string_view rows) {
 }
 
 Status Connection::EndCopy() {
-    const Deadline until = Clock::now() + waits_.answer;
+    const Deadline until = Within(waits_.answer);
     PGconn* connection = connection_.get();
     for (;;) {
         const int ended = PQputCopyEnd(connection, nullptr);
@@ -413,7 +417,7 @@ void CopyField(std::string& row, const std::optional<std::string_view>& value) {
 }
 
 Status Connection::RunScript(const std::string& script) {
-    const auto fresh = [this] { return Clock::now() + waits_.statementRun; };
+    const auto fresh = [this] { return Within(waits_.statementRun); };
     if (Answer lifted = Connect(fresh()); lifted.outcome == Outcome::Done) {
         lifted = SetLimits(std::chrono::milliseconds(0), std::chrono::milliseconds(0), fresh());
         if (lifted.outcome != Outcome::Done) {

@@ -38,7 +38,8 @@ std::string KeyOf(const std::string& key) {
 
 }  // namespace
 
-PgStore::PgStore(std::string conninfo) : connection_(std::move(conninfo)) {}
+PgStore::PgStore(std::string conninfo, const pg::Waits& waits)
+    : connection_(std::move(conninfo), waits) {}
 
 Status PgStore::CreateSchema() {
     return pg::CreateSchema(connection_);

@@ -15,7 +15,7 @@ namespace keppora {
 // breaks before the answer arrives, the key tells whether the change was stored.
 class PgStore final : public Store {
   public:
-    explicit PgStore(std::string conninfo);
+    explicit PgStore(std::string conninfo, const pg::Waits& waits = pg::kCounterWaits);
 
     // Makes the tables in a database that has none.
     [[nodiscard]] Status CreateSchema();

@@ -17,10 +17,11 @@ struct Waits {
     // Reaching the server and signing in: every host of the connection string, TLS included.
     std::chrono::milliseconds connect{4000};
     // A card another counter holds in its own change (the server's lock_timeout): the same
-    // patience as for a member file another program holds.
+    // patience as for a member file another program holds. Zero, here and below for the
+    // statement, its answer and the whole of it: no limit.
     std::chrono::milliseconds cardHeld = kLockPatience;
     // A statement that runs longer is ended by the server itself (statement_timeout), so it
-    // cannot commit after the counter gave up on it. Zero: no limit.
+    // cannot commit after the counter gave up on it.
     std::chrono::milliseconds statement{5000};
     // From sending a statement to its answer, on the counter's side: the server's own limit and
     // a second for the link. A link that is dead gives no error, only silence.
@@ -38,6 +39,15 @@ struct Waits {
 };
 
 inline constexpr Waits kCounterWaits{};
+
+// The owner's commands at a terminal (--init, --import-folder, --export-folder, --check, and the
+// report and exports without a window): a statement takes as long as the shop's size needs, a
+// table lock waits for the counters' changes to end, and the owner stops a command with Ctrl+C.
+// Connecting, a dead link and settling keep the counter's limits. Zero: no limit.
+inline constexpr Waits kCommandWaits{.cardHeld = std::chrono::milliseconds::zero(),
+                                     .statement = std::chrono::milliseconds::zero(),
+                                     .answer = std::chrono::milliseconds::zero(),
+                                     .statementRun = std::chrono::milliseconds::zero()};
 
 // The longest one change takes, settling included. A look-up, a password check or the member
 // search is one statement, the report two; the schema is checked once, at start-up.

@@ -49,12 +49,11 @@ inline void MakeCounterLogin(const std::string& role) {
 
 class TestDatabase {
   public:
-    // `options` follow CREATE DATABASE and the name: the program's own text, never a value.
-    explicit TestDatabase(const std::string& options = {}) : server_(TestServer()) {
+    TestDatabase() : server_(TestServer()) {
         EXPECT_FALSE(server_.empty()) << "KEPPORA_TEST_PG names no server: run through ctest";
         static int made = 0;
         name_ = "keppora_test_" + std::to_string(getpid()) + "_" + std::to_string(++made);
-        Admin(server_, "CREATE DATABASE " + Quoted(name_) + " " + options);
+        Admin(server_, "CREATE DATABASE " + Quoted(name_));
         conninfo_ = server_ + " dbname=" + name_;
     }
     ~TestDatabase() {
@@ -65,9 +64,9 @@ class TestDatabase {
 
     const std::string& conninfo() const { return conninfo_; }
 
-    // A store on the database with the schema made.
-    std::unique_ptr<PgStore> InitialisedStore() const {
-        auto store = std::make_unique<PgStore>(conninfo_);
+    // A store on the database with the schema made, waiting as a counter does unless told.
+    std::unique_ptr<PgStore> InitialisedStore(const pg::Waits& waits = pg::kCounterWaits) const {
+        auto store = std::make_unique<PgStore>(conninfo_, waits);
         const Status made = store->CreateSchema();
         EXPECT_TRUE(made.ok()) << made.reason();
         return store;
