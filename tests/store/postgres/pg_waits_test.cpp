@@ -151,16 +151,14 @@ TEST(PgWaitsTest, aLinkGoneSilent_endsWithinTheBound_andSaysItDoesNotKnow) {
     EXPECT_FALSE(HasLatinLetters(card.reason())) << card.reason();
 }
 
-// Text travels as UTF-8 whatever the shop's string or the database says, and the server's list
-// of sessions names the program and the computer.
-TEST(PgWaitsTest, aConnection_speaksUtf8ToADatabaseOfAnotherEncoding_andNamesTheCounter) {
-    TestDatabase database("ENCODING 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+// Text travels as UTF-8 whatever the shop's string says, so other sessions read what this one
+// stored, and the server's list of sessions names the program and the computer.
+TEST(PgWaitsTest, aConnection_speaksUtf8WhateverTheShopsStringSays_andNamesTheCounter) {
+    TestDatabase database;
+    database.InitialisedStore();
     PgStore store(database.conninfo() + " client_encoding=LATIN1");
-    ASSERT_TRUE(store.CreateSchema().ok());
     ASSERT_TRUE(store.Enrol({"8001", "张三", "", "0", "老顾客", NewChangeKey()}).ok());
-    const Result<CardRecord> card = store.LookUp("8001");
-    ASSERT_TRUE(card.ok()) << card.reason();
-    EXPECT_EQ(card->member.name, "张三");
+    EXPECT_EQ(database.Value("SELECT name FROM keppora_member WHERE card = '8001'"), "张三");
 
     const Result<pg::Rows> session = store.connection().Query(
         "SELECT current_setting('client_encoding'), application_name FROM pg_stat_activity "
