@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include "counter/roles.h"
 #include "platform/text.h"
@@ -47,30 +47,44 @@ void Paste(QWidget& box, const QString& text) {
 
 namespace {
 
-constexpr int kModalTries = 500;  // ten milliseconds apart
+// Waits for the next modal dialog to be shown, then hands it to `act` from its own event loop.
+// A store call before the dialog turns the event loop too, so a call queued at once could come
+// before the dialog.
+class ModalWatch final : public QObject {
+  public:
+    explicit ModalWatch(std::function<void(QDialog&)> act) : QObject(qApp), act_(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
 
-void ActOnModal(std::function<void(QDialog&)> act, int triesLeft) {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr && triesLeft > 0) {
-        // A store call before the dialog turns the event loop too: this comes again.
-        QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
-            ActOnModal(std::move(act), triesLeft - 1);
-        });
-        return;
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isModal()) {
+            return false;
+        }
+        qApp->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            qApp,
+            [act = std::move(act_), dialog = QPointer<QDialog>(dialog)] {
+                QVERIFY(dialog != nullptr);
+                act(*dialog);
+                if (dialog != nullptr && dialog->isVisible()) {
+                    dialog->reject();
+                }
+            },
+            Qt::QueuedConnection);
+        deleteLater();
+        return false;
     }
-    QVERIFY(dialog != nullptr);
-    act(*dialog);
-    if (dialog->isVisible()) {
-        dialog->reject();
-    }
-}
+
+  private:
+    std::function<void(QDialog&)> act_;
+};
 
 }  // namespace
 
 void WhenModalOpens(std::function<void(QDialog&)> act) {
-    QMetaObject::invokeMethod(
-        qApp, [act = std::move(act)]() mutable { ActOnModal(std::move(act), kModalTries); },
-        Qt::QueuedConnection);
+    new ModalWatch(std::move(act));
 }
 
 QByteArray Gbk(const QString& text) {
