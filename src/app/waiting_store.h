@@ -11,8 +11,8 @@
 
 namespace keppora::app {
 
-// The store as the windows use it: each call runs on a thread of its own while the window's
-// thread goes on turning its events, so the windows repaint and the clock ticks however long
+// The store as the windows use it: each call runs on a worker thread while the window's thread
+// goes on turning its events, so the windows repaint and the clock ticks however long
 // the store waits (a database's waits are bounded, waits.h; a member file's lock has its
 // patience). Meanwhile no key or click reaches a window (InputHold), so nothing is sent twice,
 // and a call that takes longer than kBusyLineDelay says what it waits for in a status line

@@ -49,14 +49,16 @@ inline constexpr Waits kCommandWaits{.cardHeld = std::chrono::milliseconds::zero
                                      .answer = std::chrono::milliseconds::zero(),
                                      .statementRun = std::chrono::milliseconds::zero()};
 
-// The longest one change takes, settling included. A look-up, a password check or the member
-// search is one statement, the report two; the schema is checked once, at start-up.
-inline constexpr std::chrono::milliseconds kLongestChange =
-    kCounterWaits.statementRun + kCounterWaits.settle;
-
-static_assert(kCounterWaits.connect < kCounterWaits.statementRun);
+// One change takes at most its statement and then its settling, 13 s as the README tells; a
+// look-up, a password check or the member search is one statement, the report two, and the
+// schema is checked once, at start-up.
+static_assert(kCounterWaits.statementRun + kCounterWaits.settle <= std::chrono::seconds(13));
+// A held card is told as held: its lock's limit comes before the statement's. The server ends a
+// statement before the counter gives up on its answer, so its own answer says what happened;
+// and both fit in one statement's whole.
 static_assert(kCounterWaits.cardHeld < kCounterWaits.statement);
 static_assert(kCounterWaits.statement < kCounterWaits.answer);
 static_assert(kCounterWaits.answer < kCounterWaits.statementRun);
+static_assert(kCounterWaits.connect < kCounterWaits.statementRun);
 
 }  // namespace keppora::pg
