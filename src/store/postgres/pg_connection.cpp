@@ -61,6 +61,11 @@ void LogServerError(const PGresult* result) {
     PQfreemem(text);
 }
 
+// Nothing reached the server.
+Answer NotSent(Words words) {
+    return {Outcome::Unreachable, std::nullopt, {}, std::move(words), {}};
+}
+
 // The deadline a wait gives from now; none for a wait of zero.
 Deadline Within(std::chrono::milliseconds wait) {
     return wait == std::chrono::milliseconds::zero() ? Deadline::max() : Clock::now() + wait;
@@ -133,7 +138,7 @@ Answer Connection::Connect(Deadline until) {
     PGconn* connection = connection_.get();
     if (connection == nullptr) {
         LogTrouble("无法连接数据库", "out of memory");
-        return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(false)};
+        return NotSent(CannotConnect(false));
     }
     // libpq says after each step whether it waits to read or to write.
     PostgresPollingStatusType step = PGRES_POLLING_WRITING;
@@ -143,14 +148,14 @@ Answer Connection::Connect(Deadline until) {
                      until)) {
             LogTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
             connection_.reset();
-            return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(true)};
+            return NotSent(CannotConnect(true));
         }
         step = PQconnectPoll(connection);
     }
     if (PQstatus(connection) != CONNECTION_OK) {
         LogTrouble("无法连接数据库", PQerrorMessage(connection));
         connection_.reset();  // a string that never connected is parsed afresh next time
-        return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(false)};
+        return NotSent(CannotConnect(false));
     }
     // The server's notices are for its log, not the counter's terminal.
     PQsetNoticeProcessor(
@@ -160,7 +165,7 @@ Answer Connection::Connect(Deadline until) {
     Answer limited = SetLimits(waits_.cardHeld, waits_.statement, until);
     if (limited.outcome != Outcome::Done) {
         connection_.reset();
-        return {Outcome::Unreachable, std::nullopt, {}, CannotConnect(true)};
+        return NotSent(CannotConnect(true));
     }
     return {};
 }
@@ -218,7 +223,7 @@ bool Connection::FlushBy(Deadline until) {
 // The connection is given up: its answer may still come, and must not be read as the next one.
 Answer Connection::Lost(Words words) {
     connection_.reset();
-    return {Outcome::Lost, std::nullopt, {}, std::move(words)};
+    return {Outcome::Lost, std::nullopt, {}, std::move(words), {}};
 }
 
 // The rest of the statement sent and its last result, by `until`.
@@ -250,35 +255,46 @@ Answer Connection::AnswerBy(Deadline until) {
     }
     const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_COPY_IN) {
-        return {Outcome::Done, Rows(last.release()), {}, {}};
+        return {Outcome::Done, Rows(last.release()), {}, {}, {}};
     }
     if (PQstatus(connection) != CONNECTION_OK) {
         LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
         return Lost(ConnectionBroke());
     }
     LogServerError(last.get());
-    const char* state = last ? PQresultErrorField(last.get(), PG_DIAG_SQLSTATE) : nullptr;
-    return {Outcome::Refused, std::nullopt, state ? state : "", ServerRefused(state ? state : "")};
+    const auto field = [&last](int code) {
+        const char* text = last ? PQresultErrorField(last.get(), code) : nullptr;
+        return std::string(text ? text : "");
+    };
+    const std::string state = field(PG_DIAG_SQLSTATE);
+    std::string serverSaid = field(PG_DIAG_MESSAGE_PRIMARY);
+    if (const std::string hint = field(PG_DIAG_MESSAGE_HINT); !hint.empty()) {
+        serverSaid += "（" + hint + "）";
+    }
+    return {Outcome::Refused, std::nullopt, state, ServerRefused(state), std::move(serverSaid)};
 }
 
 Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters, Deadline until) {
     for (const std::optional<std::string>& parameter : parameters) {
         // libpq reads a parameter up to its first NUL: the rest would be lost unseen.
         if (parameter && parameter->find('\0') != std::string::npos) {
-            return {
-                Outcome::Refused, std::nullopt, "22021", {"文字里有空字符（NUL），无法保存。", ""}};
+            return {Outcome::Refused,
+                    std::nullopt,
+                    "22021",
+                    {"文字里有空字符（NUL），无法保存。", ""},
+                    {}};
         }
     }
     if (inTransaction_) {
         if (PQstatus(connection_.get()) != CONNECTION_OK) {
-            return {Outcome::Unreachable, std::nullopt, {}, ConnectionBroke()};
+            return NotSent(ConnectionBroke());
         }
     } else if (Answer connected = Connect(until); connected.outcome != Outcome::Done) {
         return connected;
     }
     if (!Send(sql, parameters)) {
         // Nothing reached the server: a broken connection is made again for the next try.
-        return {Outcome::Unreachable, std::nullopt, {}, ConnectionBroke()};
+        return NotSent(ConnectionBroke());
     }
     PGconn* connection = connection_.get();
     lastServerProcess_ = PQbackendPID(connection);
@@ -443,6 +459,11 @@ Status Connection::RunScript(const std::string& script) {
     }
     if (answer.outcome == Outcome::Done) {
         return Status::Ok();
+    }
+    if (answer.outcome == Outcome::Refused) {
+        // A migration that refuses says why in the program's own SQL, naming the rows the owner
+        // is to mend.
+        return Status::Fail(answer.serverSaid);
     }
     return RowsOf(std::move(answer)).status();
 }

@@ -53,6 +53,8 @@ struct Answer {
     std::optional<Rows> rows;  // when Done
     std::string sqlState;      // when Refused
     Words words;               // for the cashier, when not Done
+    std::string serverSaid;    // when Refused: the server's message and hint, for the log and
+                               // for the owner's migrations only
 };
 
 // The statement's parameters: text, or NULL.
@@ -100,7 +102,8 @@ class Connection {
     [[nodiscard]] Status EndCopy();
 
     // Runs a script of the program's own statements, with no parameters (a migration); a
-    // failure leaves no transaction open. A migration may rewrite large tables: the server's
+    // failure leaves no transaction open, and a refusal gives the server's own words, which
+    // name what the owner is to mend. A migration may rewrite large tables: the server's
     // statement limit is lifted for it, and only a dead link ends the wait for its answer.
     [[nodiscard]] Status RunScript(const std::string& script);
 
