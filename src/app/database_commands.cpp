@@ -87,7 +87,7 @@ int AddCounter(PgStore& store, const std::string& role, const std::string& shop)
 }  // namespace
 
 int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) {
-    PgStore store(conninfo);
+    PgStore store(conninfo, pg::kCommandWaits);
     if (command.action == CommandLine::Action::InitDatabase) {
         return InitDatabase(store);
     }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/password_dialog.h"
 #include "app/report_window.h"
 #include "app/setup_password_dialog.h"
+#include "app/waiting_store.h"
 #include "counter/counter_messages.h"
 #include "counter/roles.h"
 #include "platform/clock.h"
@@ -73,7 +75,7 @@ MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operatio
 
 MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations)
     : ui_(std::make_unique<Ui::MainWindow>()),
-      store_(std::move(store)),
+      store_(std::make_unique<WaitingStore>(std::move(store), [this] { return StatusLine(); })),
       operations_(std::move(operations)),
       counter_(*store_),
       screen_(*this),
@@ -199,6 +201,20 @@ bool MainWindow::StartUp() {
     }
     PasswordDialog dialog(*store_, [this] { show(); });
     return gui::LoadWindow(dialog);
+}
+
+// The window in front says what the store waits for: a sign-in dialog, or 统计 beside the
+// counter, when it has a status line; the counter's own otherwise.
+QLabel* MainWindow::StatusLine() {
+    for (QWidget* window : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (window != nullptr && window->isVisible()) {
+            if (auto* line = window->findChild<QLabel*>(gui::ToQString(role::kStatusLine),
+                                                        Qt::FindDirectChildrenOnly)) {
+                return line;
+            }
+        }
+    }
+    return ui_->statusLine;
 }
 
 void MainWindow::UpdateClock() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -23,7 +24,8 @@ class MainWindow;
 namespace keppora::app {
 
 // The counter's window. It is created hidden, with its clock already ticking; StartUp asks for
-// the administrator password and shows it.
+// the administrator password and shows it. Every store call of the window and of the dialogs
+// it opens runs off the window's thread (WaitingStore), with input held meanwhile.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -60,6 +62,7 @@ class MainWindow final : public QWidget {
     void ShowCardEntryMenu(const QPoint& position);
     void FindMember();
     void ShowReport();
+    QLabel* StatusLine();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<Store> store_;

@@ -60,16 +60,16 @@ int CannotStart(const std::string& reason) {
 
 // A counter on a database: several may run at once, so no folder is locked.
 int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std::string& conninfo) {
-    auto store = std::make_unique<PgStore>(conninfo);
     if (command.action == CommandLine::Action::ReadOnly) {
-        return RunReadOnlyCommands(command, *store, store->Describe());
+        PgStore store(conninfo, pg::kCommandWaits);
+        return RunReadOnlyCommands(command, store, store.Describe());
     }
+    auto store = std::make_unique<PgStore>(conninfo);
     QApplication application(argc, argv);
     SetUpApplication(application);
     // A schema this program cannot use stops it here; a server out of reach does not: the
     // sign-in says so at every try and works once the server is back.
-    if (Status ready = store->Recover();
-        !ready.ok() && !ready.reason().starts_with(pg::kCannotConnect)) {
+    if (Status ready = store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
         return CannotStart(ready.reason());
     }
     MainWindow window(std::move(store), TheCounterOperations());

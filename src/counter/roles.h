@@ -50,6 +50,9 @@ inline constexpr std::string_view kEnrolButton = "enrolButton";
 inline constexpr std::string_view kNoticeLabel = "noticeLabel";
 inline constexpr std::string_view kMakerLink = "makerLink";
 
+// The line that says what the window waits for, in the main window, the sign-in dialogs and 统计
+inline constexpr std::string_view kStatusLine = "statusLine";
+
 // Password dialog
 inline constexpr std::string_view kPasswordBox = "passwordBox";
 inline constexpr std::string_view kSignInButton = "signInButton";

@@ -1,5 +1,6 @@
 // The counter's window on the database store: it works and speaks as on a folder, here with a
-// second counter changing the card in between.
+// second counter changing the card in between or holding it, and the cashier reads the
+// program's Chinese only, never the server's text.
 
 #include <unistd.h>
 #include <QLabel>
@@ -8,10 +9,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/window_test_support.h"
+#include "common/held_card.h"
 #include "counter/roles.h"
 #include "platform/change_key.h"
 #include "store/postgres/pg_store.h"
@@ -23,6 +26,16 @@ using keppora::app::PasswordDialog;
 using keppora::testing::Find;
 using keppora::testing::MessageRecorder;
 namespace role = keppora::role;
+
+namespace {
+
+// A message of the program's own words: the server's or libpq's English would show letters.
+bool HasLatinLetters(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+}  // namespace
 
 class DatabaseWindowTest : public QObject {
     Q_OBJECT
@@ -91,6 +104,32 @@ class DatabaseWindowTest : public QObject {
         QCOMPARE(other.LookUp("8880123")->member.points, std::string("160"));
     }
 
+    // Another counter is in the middle of a change on the card: once the lock's patience has
+    // passed the cashier is told, and nothing is saved.
+    void aSaleOnACardAnotherCounterHolds_isToldWithNothingSaved() {
+        MainWindow window(std::make_unique<PgStore>(conninfo_),
+                          keppora::app::TheCounterOperations());
+        QVERIFY(keppora::testing::StartUpSigningIn(window, QStringLiteral("pw")));
+        MessageRecorder messages;
+        auto* cardEntry = Find<QLineEdit>(window, role::kCardEntryBox);
+        auto* pointsToAdd = Find<QLineEdit>(window, role::kPointsToAddBox);
+        cardEntry->setText(QStringLiteral("8880123"));
+        QTest::keyClick(cardEntry, Qt::Key_Return);
+        const QString shownTotal = Find<QLabel>(window, role::kPointsBanner)->text();
+        QTest::keyClicks(pointsToAdd, "5");
+
+        keppora::testing::HeldCard otherCounter(conninfo_, "8880123");
+        QVERIFY(otherCounter.holding());
+        QTest::keyClick(pointsToAdd, Qt::Key_Return);
+        otherCounter.LetGo();
+
+        QCOMPARE(messages.calls().size(), 1u);
+        QCOMPARE(QString::fromStdString(messages.calls()[0].text),
+                 QStringLiteral("这张卡正在别的收银台使用。这次操作没有保存。请稍后再试。"));
+        QCOMPARE(messages.calls()[0].title, "错误");
+        QCOMPARE(PgStore(conninfo_).LookUp("8880123")->member.points, shownTotal.toStdString());
+    }
+
     // The server out of reach: the sign-in tells why at every try, and nobody signs in.
     void databaseOutOfReach_isToldAtSignIn() {
         PgStore store("host=/nonexistent-keppora dbname=shop connect_timeout=2");
@@ -104,6 +143,7 @@ class DatabaseWindowTest : public QObject {
         QCOMPARE(messages.calls().size(), 1u);
         QVERIFY2(messages.calls()[0].text.starts_with("无法连接数据库："),
                  messages.calls()[0].text.c_str());
+        QVERIFY2(!HasLatinLetters(messages.calls()[0].text), messages.calls()[0].text.c_str());
         QCOMPARE(messages.calls()[0].title, "错误");
     }
 

@@ -77,6 +77,7 @@ const Control kControls[] = {
     {role::kNewRemarkBox, "QPlainTextEdit", ""},
     {role::kEnrolButton, "QPushButton", "添加会员"},
     {role::kNoticeLabel, "QLabel", "注意：不拿会员卡，先问姓名确认！"},
+    {role::kStatusLine, "QLabel", ""},
     {role::kMakerLink, "QLabel", nullptr},
 };
 // clang-format on
@@ -178,8 +179,9 @@ class MainWindowLayoutTest : public QObject {
         QVERIFY(control->isEnabled());
         // Labels whose caption the program changes are heard by their caption; every other
         // control has a fixed name.
-        const bool captionChanges =
-            role == ToQString(role::kPointsBanner) || role == ToQString(role::kClockLabel);
+        const bool captionChanges = role == ToQString(role::kPointsBanner) ||
+                                    role == ToQString(role::kClockLabel) ||
+                                    role == ToQString(role::kStatusLine);
         QCOMPARE(control->accessibleName().isEmpty(), captionChanges);
         if (row.caption != nullptr) {
             keppora::gui::QtScreen screen(window);

@@ -63,7 +63,8 @@ void WhenModalOpens(std::function<void(QDialog&)> act);
 QByteArray Gbk(const QString& text);
 
 // Runs the window's start-up; once the password dialog is open, hands it to answer. Should the
-// answer leave it open, it is closed, so the test never waits for a person.
+// answer leave it open, it is closed, so the test never waits for a person. True once the
+// window is shown and active.
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer);
 
 // Runs the window's start-up and signs in with the password, as a cashier types and clicks.

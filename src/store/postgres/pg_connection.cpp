@@ -1,8 +1,12 @@
 #include "store/postgres/pg_connection.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <string_view>
 
 namespace keppora::pg {
@@ -27,14 +31,64 @@ struct ConninfoDeleter {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
 
-}  // namespace
-
-std::string Trimmed(std::string_view message) {
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.remove_suffix(1);
+// Waits until the socket is ready for `events` (or has failed, which the next libpq call tells);
+// false when `until` came first. Deadline::max() waits without end.
+bool ReadyBy(int socket, short events, Deadline until) {
+    for (;;) {
+        int timeout = -1;
+        if (until != Deadline::max()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+        }
+        pollfd watched{socket, events, 0};
+        const int ready = poll(&watched, 1, timeout);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return true;
+        }
+        if (ready == 0) {
+            return false;
+        }
     }
-    return std::string(message);
 }
+
+// The server's whole report of an error: severity, SQLSTATE, message, detail, hint, context.
+void LogServerError(const PGresult* result) {
+    char* text = result
+                     ? PQresultVerboseErrorMessage(result, PQERRORS_VERBOSE, PQSHOW_CONTEXT_ALWAYS)
+                     : nullptr;
+    LogTrouble("数据库答复了错误", text ? text : "");
+    PQfreemem(text);
+}
+
+// Nothing reached the server.
+Answer NotSent(Words words) {
+    return {Outcome::Unreachable, std::nullopt, {}, std::move(words), {}};
+}
+
+// The deadline a wait gives from now; none for a wait of zero.
+Deadline Within(std::chrono::milliseconds wait) {
+    return wait == std::chrono::milliseconds::zero() ? Deadline::max() : Clock::now() + wait;
+}
+
+std::string Milliseconds(std::chrono::milliseconds wait) {
+    return std::to_string(wait.count());
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+    return std::to_string(std::max<long long>(1, wait.count() / 1000));
+}
+
+// "Keppora kasse-2": which program and which computer, in the server's list of sessions.
+std::string ApplicationName() {
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) != 0) {
+        return "Keppora";
+    }
+    return "Keppora " + std::string(host.data());
+}
+
+}  // namespace
 
 std::optional<std::string> Rows::Value(int row, int column) const {
     if (PQgetisnull(result_.get(), row, column)) {
@@ -44,6 +98,11 @@ std::optional<std::string> Rows::Value(int row, int column) const {
                        static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
+void Connection::SetWaits(const Waits& waits) {
+    waits_ = waits;
+    connection_.reset();
+}
+
 // Nothing is ever sent to an idle connection but a server's goodbye when it shut down or
 // ended the session, and the socket's close after it: a statement sent there would be lost.
 bool Connection::EndedWhileIdle() const {
@@ -51,94 +110,208 @@ bool Connection::EndedWhileIdle() const {
     return poll(&socket, 1, 0) != 0;
 }
 
-Status Connection::Connect() {
+Answer Connection::Connect(Deadline until) {
     if (connection_ && PQstatus(connection_.get()) == CONNECTION_OK && !EndedWhileIdle()) {
-        return Status::Ok();
+        return {};
     }
-    if (connection_) {
-        PQreset(connection_.get());
-    } else {
-        // A counter must not hang on a link that is down: a connection is given up after ten
-        // seconds, and a link that dies under an open connection is noticed within half a
-        // minute. The shop's own string comes last, so its settings win.
-        const char* keywords[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval",
-                                  "keepalives_count", "dbname",          nullptr};
-        const char* values[] = {"10", "10", "5", "3", conninfo_.c_str(), nullptr};
-        connection_.reset(PQconnectdbParams(keywords, values, /*expand_dbname=*/1));
+    connection_.reset();
+    until = std::min(until, Clock::now() + waits_.connect);
+    // A link that dies under an open connection is noticed by the kernel: what was sent and
+    // not acknowledged, and an idle connection's probes. The shop's own string comes after
+    // these, so its settings win; the encoding comes last, since the program's text is UTF-8.
+    const std::string deadLink = Milliseconds(waits_.deadLink);
+    const std::string idle = Seconds(waits_.deadLink);
+    const std::string applicationName = ApplicationName();
+    const char* keywords[] = {"keepalives",       "keepalives_idle",  "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                              "dbname",           "client_encoding",  nullptr};
+    const char* values[] = {"1",
+                            idle.c_str(),
+                            "1",
+                            "3",
+                            deadLink.c_str(),
+                            applicationName.c_str(),
+                            conninfo_.c_str(),
+                            "UTF8",
+                            nullptr};
+    connection_.reset(PQconnectStartParams(keywords, values, /*expand_dbname=*/1));
+    PGconn* connection = connection_.get();
+    if (connection == nullptr) {
+        LogTrouble("无法连接数据库", "out of memory");
+        return NotSent(CannotConnect(false));
     }
-    if (!connection_) {
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + "内存不足");
+    // libpq says after each step whether it waits to read or to write.
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (PQstatus(connection) != CONNECTION_BAD && step != PGRES_POLLING_OK &&
+           step != PGRES_POLLING_FAILED) {
+        if (!ReadyBy(PQsocket(connection), step == PGRES_POLLING_READING ? POLLIN : POLLOUT,
+                     until)) {
+            LogTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
+            connection_.reset();
+            return NotSent(CannotConnect(true));
+        }
+        step = PQconnectPoll(connection);
     }
-    if (PQstatus(connection_.get()) != CONNECTION_OK) {
-        const std::string why = Trimmed(PQerrorMessage(connection_.get()));
+    if (PQstatus(connection) != CONNECTION_OK) {
+        LogTrouble("无法连接数据库", PQerrorMessage(connection));
         connection_.reset();  // a string that never connected is parsed afresh next time
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + why);
+        return NotSent(CannotConnect(false));
     }
     // The server's notices are for its log, not the counter's terminal.
     PQsetNoticeProcessor(
-        connection_.get(), [](void*, const char*) {}, nullptr);
-    return Status::Ok();
+        connection, [](void*, const char*) {}, nullptr);
+    // Nothing blocks: every wait below is the program's own, with its deadline.
+    PQsetnonblocking(connection, 1);
+    Answer limited = SetLimits(waits_.cardHeld, waits_.statement, until);
+    if (limited.outcome != Outcome::Done) {
+        connection_.reset();
+        return NotSent(CannotConnect(true));
+    }
+    return {};
 }
 
-Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters) {
-    if (inTransaction_) {
-        if (PQstatus(connection_.get()) != CONNECTION_OK) {
-            return {Outcome::Unreachable,
-                    std::nullopt,
-                    {},
-                    std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection_.get()))};
-        }
-    } else if (Status connected = Connect(); !connected.ok()) {
-        return {Outcome::Unreachable, std::nullopt, {}, connected.reason()};
+// The server's own limits, for this session.
+Answer Connection::SetLimits(std::chrono::milliseconds cardHeld,
+                             std::chrono::milliseconds statement, Deadline until) {
+    if (!Send("SELECT set_config('lock_timeout', $1, false), "
+              "set_config('statement_timeout', $2, false)",
+              {Milliseconds(cardHeld), Milliseconds(statement)})) {
+        return Lost(ConnectionBroke());
     }
+    return AnswerBy(until);
+}
+
+bool Connection::Send(std::string_view sql, const Parameters& parameters) {
     std::vector<const char*> values;
     values.reserve(parameters.size());
     for (const std::optional<std::string>& parameter : parameters) {
-        // libpq reads a parameter up to its first NUL: the rest would be lost unseen.
-        if (parameter && parameter->find('\0') != std::string::npos) {
-            return {Outcome::Refused, std::nullopt, "22021", "文字里有空字符（NUL），无法保存"};
-        }
         values.push_back(parameter ? parameter->c_str() : nullptr);
     }
-    PGconn* connection = connection_.get();
     const std::string statement(sql);
-    if (!PQsendQueryParams(connection, statement.c_str(), static_cast<int>(values.size()), nullptr,
-                           values.data(), nullptr, nullptr, 0)) {
-        // Nothing reached the server: a broken connection is made again for the next try.
-        return {Outcome::Unreachable,
-                std::nullopt,
-                {},
-                std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
+    if (!PQsendQueryParams(connection_.get(), statement.c_str(), static_cast<int>(values.size()),
+                           nullptr, values.data(), nullptr, nullptr, 0)) {
+        LogTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
+        return false;
     }
     ++statementsSent_;
+    return true;
+}
+
+// A statement of the program's own with no parameters, or several: a script, a COPY.
+bool Connection::SendText(const std::string& sql) {
+    if (!PQsendQuery(connection_.get(), sql.c_str())) {
+        LogTrouble("无法把语句发给数据库", PQerrorMessage(connection_.get()));
+        return false;
+    }
+    ++statementsSent_;
+    return true;
+}
+
+// Sends what libpq still holds; false when the link broke or `until` came first.
+bool Connection::FlushBy(Deadline until) {
+    PGconn* connection = connection_.get();
+    for (int flushed = PQflush(connection); flushed != 0; flushed = PQflush(connection)) {
+        if (flushed < 0 || !ReadyBy(PQsocket(connection), POLLIN | POLLOUT, until) ||
+            !PQconsumeInput(connection)) {
+            LogTrouble("语句没有发完", PQerrorMessage(connection));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The connection is given up: its answer may still come, and must not be read as the next one.
+Answer Connection::Lost(Words words) {
+    connection_.reset();
+    return {Outcome::Lost, std::nullopt, {}, std::move(words), {}};
+}
+
+// The rest of the statement sent and its last result, by `until`.
+Answer Connection::AnswerBy(Deadline until) {
+    PGconn* connection = connection_.get();
+    if (!FlushBy(until)) {
+        return Lost(PQstatus(connection) == CONNECTION_OK ? NoAnswerInTime() : ConnectionBroke());
+    }
+    std::unique_ptr<PGresult, ResultDeleter> last;
+    for (;;) {
+        while (PQisBusy(connection)) {
+            if (!ReadyBy(PQsocket(connection), POLLIN, until)) {
+                LogTrouble("数据库没有及时答复，不再等待", "");
+                return Lost(NoAnswerInTime());
+            }
+            if (!PQconsumeInput(connection)) {
+                LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
+                return Lost(ConnectionBroke());
+            }
+        }
+        PGresult* result = PQgetResult(connection);
+        if (result == nullptr) {
+            break;
+        }
+        last.reset(result);
+        if (PQresultStatus(result) == PGRES_COPY_IN) {
+            break;  // the rows are the program's to send now
+        }
+    }
+    const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_COPY_IN) {
+        return {Outcome::Done, Rows(last.release()), {}, {}, {}};
+    }
+    if (PQstatus(connection) != CONNECTION_OK) {
+        LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
+        return Lost(ConnectionBroke());
+    }
+    LogServerError(last.get());
+    const auto field = [&last](int code) {
+        const char* text = last ? PQresultErrorField(last.get(), code) : nullptr;
+        return std::string(text ? text : "");
+    };
+    const std::string state = field(PG_DIAG_SQLSTATE);
+    std::string serverSaid = field(PG_DIAG_MESSAGE_PRIMARY);
+    if (const std::string hint = field(PG_DIAG_MESSAGE_HINT); !hint.empty()) {
+        serverSaid += "（" + hint + "）";
+    }
+    return {Outcome::Refused, std::nullopt, state, ServerRefused(state), std::move(serverSaid)};
+}
+
+Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters, Deadline until) {
+    for (const std::optional<std::string>& parameter : parameters) {
+        // libpq reads a parameter up to its first NUL: the rest would be lost unseen.
+        if (parameter && parameter->find('\0') != std::string::npos) {
+            return {Outcome::Refused,
+                    std::nullopt,
+                    "22021",
+                    {"文字里有空字符（NUL），无法保存。", ""},
+                    {}};
+        }
+    }
+    if (inTransaction_) {
+        if (PQstatus(connection_.get()) != CONNECTION_OK) {
+            return NotSent(ConnectionBroke());
+        }
+    } else if (Answer connected = Connect(until); connected.outcome != Outcome::Done) {
+        return connected;
+    }
+    if (!Send(sql, parameters)) {
+        // Nothing reached the server: a broken connection is made again for the next try.
+        return NotSent(ConnectionBroke());
+    }
+    PGconn* connection = connection_.get();
     lastServerProcess_ = PQbackendPID(connection);
     if (afterSend_) {
         afterSend_(connection);
     }
-    std::unique_ptr<PGresult, ResultDeleter> last;
-    while (PGresult* result = PQgetResult(connection)) {
-        last.reset(result);
-    }
-    const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-        return {Outcome::Done, Rows(last.release()), {}, {}};
-    }
-    if (PQstatus(connection) != CONNECTION_OK) {
-        return {Outcome::Lost,
-                std::nullopt,
-                {},
-                std::string(kCannotConnect) + Trimmed(PQerrorMessage(connection))};
-    }
-    const char* state = last ? PQresultErrorField(last.get(), PG_DIAG_SQLSTATE) : nullptr;
-    const char* message = last ? PQresultErrorField(last.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    return {Outcome::Refused, std::nullopt, state ? state : "",
-            Trimmed(message ? message : PQerrorMessage(connection))};
+    return AnswerBy(std::min(until, Within(waits_.answer)));
 }
 
 Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
+    return Run(sql, parameters, Within(waits_.statementRun));
+}
+
+Answer Connection::Run(std::string_view sql, const Parameters& parameters, Deadline until) {
     Answer answer;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        answer = RunOnce(sql, parameters);
+    for (int attempt = 0; attempt < kAttempts && Clock::now() < until; ++attempt) {
+        answer = RunOnce(sql, parameters, until);
         const bool again = (answer.outcome == Outcome::Refused && RunAgain(answer.sqlState)) ||
                            // a connection the server closed while idle is only found at the
                            // send; it is made again once at once
@@ -155,6 +328,10 @@ Result<Rows> Connection::Query(std::string_view sql, const Parameters& parameter
     return RowsOf(Run(sql, parameters));
 }
 
+Result<Rows> Connection::Query(std::string_view sql, const Parameters& parameters, Deadline until) {
+    return RowsOf(Run(sql, parameters, until));
+}
+
 Status Connection::Begin() {
     const Result<pg::Rows> begun = Query("BEGIN");
     inTransaction_ = begun.ok();
@@ -162,18 +339,18 @@ Status Connection::Begin() {
 }
 
 Result<Rows> Connection::QueryInTransaction(std::string_view sql, const Parameters& parameters) {
-    return RowsOf(RunOnce(sql, parameters));
+    return RowsOf(RunOnce(sql, parameters, Within(waits_.statementRun)));
 }
 
 Status Connection::Commit() {
-    const Result<pg::Rows> committed = RowsOf(RunOnce("COMMIT", {}));
+    const Result<pg::Rows> committed = RowsOf(RunOnce("COMMIT", {}, Within(waits_.statementRun)));
     inTransaction_ = false;
     return committed.status();
 }
 
 void Connection::Rollback() {
     if (inTransaction_ && PQstatus(connection_.get()) == CONNECTION_OK) {
-        (void)RunOnce("ROLLBACK", {});
+        (void)RunOnce("ROLLBACK", {}, Within(waits_.statementRun));
     }
     inTransaction_ = false;
 }
@@ -184,50 +361,50 @@ Result<Rows> Connection::RowsOf(Answer answer) {
             return std::move(*answer.rows);
         case Outcome::Lost:
         case Outcome::Unreachable:
-            return Status::Fail(Failure::Unavailable, answer.reason);
+            return Status::Fail(Failure::Unavailable, Sentence(answer.words));
         case Outcome::Refused:
             break;
     }
-    return Status::Fail("数据库出错：" + answer.reason);
+    return Status::Fail(Sentence(answer.words));
 }
 
 Status Connection::BeginCopy(std::string_view sql) {
-    if (!inTransaction_ || PQstatus(connection_.get()) != CONNECTION_OK) {
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + "连接已断开");
+    if (!inTransaction_ || PQstatus(connection_.get()) != CONNECTION_OK ||
+        !SendText(std::string(sql))) {
+        return Status::Fail(Failure::Unavailable, Sentence(ConnectionBroke()));
     }
-    ++statementsSent_;
-    const std::string statement(sql);
-    std::unique_ptr<PGresult, ResultDeleter> result(PQexec(connection_.get(), statement.c_str()));
-    if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN) {
-        return Status::Fail("数据库出错：" + Trimmed(PQerrorMessage(connection_.get())));
-    }
-    return Status::Ok();
+    return RowsOf(AnswerBy(Within(waits_.answer))).status();
 }
 
 Status Connection::CopyData(std::string_view rows) {
-    if (PQputCopyData(connection_.get(), rows.data(), static_cast<int>(rows.size())) != 1) {
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) +
-                                                      Trimmed(PQerrorMessage(connection_.get())));
+    const Deadline until = Within(waits_.answer);
+    PGconn* connection = connection_.get();
+    // Without blocking, libpq says 0 while its buffer is full: it is sent, and the rows again.
+    for (;;) {
+        const int queued = PQputCopyData(connection, rows.data(), static_cast<int>(rows.size()));
+        if (queued == 1) {
+            return Status::Ok();
+        }
+        if (queued < 0 || !FlushBy(until)) {
+            LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
+            return RowsOf(Lost(ConnectionBroke())).status();
+        }
     }
-    return Status::Ok();
 }
 
 Status Connection::EndCopy() {
-    if (PQputCopyEnd(connection_.get(), nullptr) != 1) {
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) +
-                                                      Trimmed(PQerrorMessage(connection_.get())));
+    const Deadline until = Within(waits_.answer);
+    PGconn* connection = connection_.get();
+    for (;;) {
+        const int ended = PQputCopyEnd(connection, nullptr);
+        if (ended == 1) {
+            return RowsOf(AnswerBy(until)).status();
+        }
+        if (ended < 0 || !FlushBy(until)) {
+            LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
+            return RowsOf(Lost(ConnectionBroke())).status();
+        }
     }
-    std::unique_ptr<PGresult, ResultDeleter> last;
-    while (PGresult* result = PQgetResult(connection_.get())) {
-        last.reset(result);
-    }
-    if (!last || PQresultStatus(last.get()) != PGRES_COMMAND_OK) {
-        const char* message =
-            last ? PQresultErrorField(last.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        return Status::Fail("数据库出错：" +
-                            Trimmed(message ? message : PQerrorMessage(connection_.get())));
-    }
-    return Status::Ok();
 }
 
 void CopyField(std::string& row, const std::optional<std::string_view>& value) {
@@ -256,21 +433,39 @@ void CopyField(std::string& row, const std::optional<std::string_view>& value) {
 }
 
 Status Connection::RunScript(const std::string& script) {
-    if (Status connected = Connect(); !connected.ok()) {
-        return connected;
+    const auto fresh = [this] { return Within(waits_.statementRun); };
+    if (Answer lifted = Connect(fresh()); lifted.outcome == Outcome::Done) {
+        lifted = SetLimits(std::chrono::milliseconds(0), std::chrono::milliseconds(0), fresh());
+        if (lifted.outcome != Outcome::Done) {
+            return RowsOf(std::move(lifted)).status();
+        }
+    } else {
+        return RowsOf(std::move(lifted)).status();
     }
-    ++statementsSent_;
-    std::unique_ptr<PGresult, ResultDeleter> result(PQexec(connection_.get(), script.c_str()));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    if (!SendText(script)) {
+        connection_.reset();
+        return Status::Fail(Failure::Unavailable, Sentence(ConnectionBroke()));
+    }
+    Answer answer = AnswerBy(Deadline::max());
+    if (answer.outcome == Outcome::Refused) {
+        if (!Send("ROLLBACK", {}) || AnswerBy(fresh()).outcome != Outcome::Done) {
+            connection_.reset();
+        }
+    }
+    // The counter's limits again; a connection that cannot have them is made anew.
+    if (connection_ &&
+        SetLimits(waits_.cardHeld, waits_.statement, fresh()).outcome != Outcome::Done) {
+        connection_.reset();
+    }
+    if (answer.outcome == Outcome::Done) {
         return Status::Ok();
     }
-    const std::string why = Trimmed(PQerrorMessage(connection_.get()));
-    if (PQstatus(connection_.get()) != CONNECTION_OK) {
-        return Status::Fail(Failure::Unavailable, std::string(kCannotConnect) + why);
+    if (answer.outcome == Outcome::Refused) {
+        // A migration that refuses says why in the program's own SQL, naming the rows the owner
+        // is to mend.
+        return Status::Fail(answer.serverSaid);
     }
-    std::unique_ptr<PGresult, ResultDeleter> rollback(PQexec(connection_.get(), "ROLLBACK"));
-    return Status::Fail(why);
+    return RowsOf(std::move(answer)).status();
 }
 
 std::string Connection::Describe() const {

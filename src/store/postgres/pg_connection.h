@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "store/postgres/failure_words.h"
+#include "store/postgres/waits.h"
 
 namespace keppora::pg {
-
-// What the cashier is told, before the reason, when the server cannot be reached.
-inline constexpr std::string_view kCannotConnect = "无法连接数据库：";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -43,8 +42,9 @@ class Rows {
 // How a statement ended, when it did not give rows.
 enum class Outcome {
     Done,
-    Lost,         // the connection broke after the statement was sent: it may have committed
-    Refused,      // the server answered with an error: nothing was changed
+    Lost,         // sent, and then the connection broke or no answer came in time: it may have
+                  // committed
+    Refused,      // the server answered with an error
     Unreachable,  // the server could not be reached: nothing was sent
 };
 
@@ -52,24 +52,39 @@ struct Answer {
     Outcome outcome = Outcome::Done;
     std::optional<Rows> rows;  // when Done
     std::string sqlState;      // when Refused
-    std::string reason;        // for people, when not Done
+    Words words;               // for the cashier, when not Done
+    std::string serverSaid;    // when Refused: the server's message and hint, for the log and
+                               // for the owner's migrations only
 };
 
 // The statement's parameters: text, or NULL.
 using Parameters = std::vector<std::optional<std::string>>;
 
+// Every wait is bounded (waits.h): connecting, a card's row held by another session, the
+// statement on the server, its answer, and a dead link. The server is told the program and the
+// computer (application_name) and that text travels as UTF-8, whatever the database's encoding.
 class Connection {
   public:
     // Connects at the first statement, not here: a counter opens while the server is away.
-    explicit Connection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+    explicit Connection(std::string conninfo, Waits waits = kCounterWaits)
+        : conninfo_(std::move(conninfo)), waits_(waits) {}
 
-    // Runs one statement in its own transaction. A serialisation failure or a deadlock is run
-    // again, a bounded number of times; a connection found broken before sending is made again.
+    // For tests that wait less; counts from the next connection on.
+    void SetWaits(const Waits& waits);
+    const Waits& waits() const { return waits_; }
+
+    // Runs one statement in its own transaction, within waits().statementRun. A serialisation
+    // failure or a deadlock is run again a bounded number of times; a connection found broken
+    // before sending is made again.
     Answer Run(std::string_view sql, const Parameters& parameters = {});
+    // The same, giving up at `until`.
+    Answer Run(std::string_view sql, const Parameters& parameters, Deadline until);
 
     // Runs the statement, failing with Failure::Unavailable when the server cannot be reached
-    // and Failure::Failed with the server's message otherwise.
+    // or did not answer, and Failure::Failed when it answered with an error.
     [[nodiscard]] Result<Rows> Query(std::string_view sql, const Parameters& parameters = {});
+    [[nodiscard]] Result<Rows> Query(std::string_view sql, const Parameters& parameters,
+                                     Deadline until);
 
     // Statements between Begin and Commit form one transaction: each is sent once, and a
     // connection that breaks fails them all rather than being made again halfway.
@@ -87,7 +102,9 @@ class Connection {
     [[nodiscard]] Status EndCopy();
 
     // Runs a script of the program's own statements, with no parameters (a migration); a
-    // failure leaves no transaction open.
+    // failure leaves no transaction open, and a refusal gives the server's own words, which
+    // name what the owner is to mend. A migration may rewrite large tables: the server's
+    // statement limit is lifted for it, and only a dead link ends the wait for its answer.
     [[nodiscard]] Status RunScript(const std::string& script);
 
     // Called after a statement was sent and before its answer is read: lets a test cut the
@@ -104,15 +121,21 @@ class Connection {
     // The server's host (or socket folder) and database name, never a password.
     std::string Describe() const;
 
-    // Connects now if need be; the reason, when it cannot.
-    [[nodiscard]] Status Connect();
-
   private:
     bool EndedWhileIdle() const;
-    Answer RunOnce(std::string_view sql, const Parameters& parameters);
+    Answer Connect(Deadline until);
+    Answer SetLimits(std::chrono::milliseconds cardHeld, std::chrono::milliseconds statement,
+                     Deadline until);
+    bool Send(std::string_view sql, const Parameters& parameters);
+    bool SendText(const std::string& sql);
+    bool FlushBy(Deadline until);
+    Answer RunOnce(std::string_view sql, const Parameters& parameters, Deadline until);
+    Answer AnswerBy(Deadline until);
+    Answer Lost(Words words);
     Result<Rows> RowsOf(Answer answer);
 
     std::string conninfo_;
+    Waits waits_;
     std::unique_ptr<PGconn, ConnectionDeleter> connection_;
     std::function<void(PGconn*)> afterSend_;
     std::size_t statementsSent_ = 0;
@@ -123,8 +146,5 @@ class Connection {
 // Appends a value to a row in the COPY text format: backslash, tab, line breaks escaped, or \N
 // for NULL.
 void CopyField(std::string& row, const std::optional<std::string_view>& value);
-
-// A reason from libpq without its trailing line break.
-std::string Trimmed(std::string_view message);
 
 }  // namespace keppora::pg

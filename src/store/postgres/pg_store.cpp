@@ -1,6 +1,8 @@
 #include "store/postgres/pg_store.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -20,9 +22,14 @@
 namespace keppora {
 namespace {
 
-// How long a change whose answer was lost waits for the server to answer again.
-constexpr int kSettleAttempts = 5;
+// Between the tries to settle a change whose answer was lost, within Waits::settle.
 constexpr std::chrono::milliseconds kSettlePause{300};
+
+// The server's answers a change may meet: a card whose row another session holds past the
+// lock limit, which stored nothing; a statement ended at its limit, which may have been ending
+// its commit and so is settled like a lost answer.
+constexpr std::string_view kCardHeld = "55P03";
+constexpr std::string_view kStatementTimedOut = "57014";
 
 std::string KeyOf(const std::string& key) {
     return key.empty() ? NewChangeKey() : key;
@@ -30,7 +37,8 @@ std::string KeyOf(const std::string& key) {
 
 }  // namespace
 
-PgStore::PgStore(std::string conninfo) : connection_(std::move(conninfo)) {}
+PgStore::PgStore(std::string conninfo, const pg::Waits& waits)
+    : connection_(std::move(conninfo), waits) {}
 
 Status PgStore::CreateSchema() {
     return pg::CreateSchema(connection_);
@@ -108,11 +116,18 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
     pg::Answer answer = connection_.Run(sql, parameters);
     switch (answer.outcome) {
         case pg::Outcome::Unreachable:
-            return Status::Fail(Failure::Unavailable, answer.reason);
+            return Status::Fail(Failure::Unavailable, pg::Sentence(answer.words, pg::kNotSaved));
         case pg::Outcome::Refused:
-            return Status::Fail(Failure::NotSaved, "数据库出错：" + answer.reason);
+            if (answer.sqlState == kCardHeld) {
+                return Status::Fail(Failure::Unavailable,
+                                    pg::Sentence(answer.words, pg::kNotSaved));
+            }
+            if (answer.sqlState == kStatementTimedOut) {
+                return Settle(key, answer.words);
+            }
+            return Status::Fail(Failure::NotSaved, pg::Sentence(answer.words));
         case pg::Outcome::Lost:
-            return Settle(key, answer.reason);
+            return Settle(key, answer.words);
         case pg::Outcome::Done:
             break;
     }
@@ -129,23 +144,27 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
     return saved;
 }
 
-Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
+Result<Saved> PgStore::Settle(const std::string& key, const pg::Words& happened) {
     const std::string sentTo = std::to_string(connection_.lastServerProcess());
-    for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
-        if (attempt > 0) {
+    const pg::Deadline until = pg::Clock::now() + connection_.waits().settle;
+    for (bool first = true; pg::Clock::now() < until; first = false) {
+        if (!first) {
             std::this_thread::sleep_for(kSettlePause);
         }
         // The server may not have seen the connection break, and still be running the change:
-        // its process is ended first (waiting for it to go), so the answer below is final.
-        if (!connection_
-                 .Query("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
-                        "WHERE pid = $1::integer AND usename = current_user",
-                        {sentTo})
-                 .ok()) {
+        // its process is ended first, waiting for it to go, so the answer below is final.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - pg::Clock::now() - kSettlePause);
+        const Result<pg::Rows> gone = connection_.Query(
+            "SELECT coalesce(bool_and(pg_terminate_backend(pid, $2::bigint)), true) "
+            "FROM pg_stat_activity "
+            "WHERE pid = $1::integer AND pid <> pg_backend_pid() AND usename = current_user",
+            {sentTo, std::to_string(std::max<std::int64_t>(1, left.count()))}, until);
+        if (!gone.ok() || gone->Text(0, 0) != "t") {
             continue;
         }
         const Result<pg::Rows> stored =
-            connection_.Query("SELECT keppora_stored_change($1)", {key});
+            connection_.Query("SELECT keppora_stored_change($1)", {key}, until);
         if (!stored.ok()) {
             continue;
         }
@@ -154,11 +173,10 @@ Result<Saved> PgStore::Settle(const std::string& key, const std::string& why) {
             saved.total = *total;
             return saved;
         }
-        return Status::Fail(Failure::NotSaved,
-                            "和数据库的连接断了，这次操作没有保存（" + why + "）");
+        return Status::Fail(Failure::NotSaved, pg::Sentence({happened.what, "请再操作一次。"}));
     }
-    return Status::Fail("和数据库的连接断了，不知道这次操作是否已经保存（" + why +
-                        "）。请重新查询这张卡，看清积分后再操作。");
+    return Status::Fail(
+        pg::Sentence({happened.what, "请重新查询这张卡，看清积分后再操作。"}, pg::kMaybeSaved));
 }
 
 Result<Saved> PgStore::ChangePoints(const PointsEntry& entry, ChangeOperation operation) {

@@ -15,7 +15,7 @@ namespace keppora {
 // breaks before the answer arrives, the key tells whether the change was stored.
 class PgStore final : public Store {
   public:
-    explicit PgStore(std::string conninfo);
+    explicit PgStore(std::string conninfo, const pg::Waits& waits = pg::kCounterWaits);
 
     // Makes the tables in a database that has none.
     [[nodiscard]] Status CreateSchema();
@@ -46,8 +46,9 @@ class PgStore final : public Store {
     // Runs a change's function, which answers in a word and the total it left.
     [[nodiscard]] Result<Saved> RunChange(std::string_view sql, const pg::Parameters& parameters,
                                           const std::string& key, ChangeOperation operation);
-    // After the connection broke with a change sent: whether the change was stored.
-    [[nodiscard]] Result<Saved> Settle(const std::string& key, const std::string& why);
+    // After the connection broke with a change sent, or its answer did not come in time:
+    // whether the change was stored, found within Waits::settle.
+    [[nodiscard]] Result<Saved> Settle(const std::string& key, const pg::Words& happened);
 
     pg::Connection connection_;
     bool schemaReady_ = false;

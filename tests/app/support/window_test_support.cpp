@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "counter/roles.h"
@@ -44,18 +45,46 @@ void Paste(QWidget& box, const QString& text) {
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 }
 
+namespace {
+
+// Waits for the next modal dialog to be shown, then hands it to `act` from its own event loop.
+// A store call before the dialog turns the event loop too, so a call queued at once could come
+// before the dialog.
+class ModalWatch final : public QObject {
+  public:
+    explicit ModalWatch(std::function<void(QDialog&)> act) : QObject(qApp), act_(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isModal()) {
+            return false;
+        }
+        qApp->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            qApp,
+            [act = std::move(act_), dialog = QPointer<QDialog>(dialog)] {
+                QVERIFY(dialog != nullptr);
+                act(*dialog);
+                if (dialog != nullptr && dialog->isVisible()) {
+                    dialog->reject();
+                }
+            },
+            Qt::QueuedConnection);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    std::function<void(QDialog&)> act_;
+};
+
+}  // namespace
+
 void WhenModalOpens(std::function<void(QDialog&)> act) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [act = std::move(act)] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        },
-        Qt::QueuedConnection);
+    new ModalWatch(std::move(act));
 }
 
 QByteArray Gbk(const QString& text) {
@@ -64,7 +93,8 @@ QByteArray Gbk(const QString& text) {
 
 bool StartUpAnswering(app::MainWindow& window, const std::function<void(QDialog&)>& answer) {
     WhenModalOpens(answer);
-    return window.StartUp();
+    // Once shown, the window is activated as a window manager does, before the test types.
+    return window.StartUp() && QTest::qWaitForWindowActive(&window);
 }
 
 bool StartUpSigningIn(app::MainWindow& window, const QString& password) {

@@ -56,7 +56,7 @@ TEST(FolderTransferTest, aShopsFolder_comesBackByteForByte_andItsPasswordSignsIn
     TempFolder shop;
     MakeShop(shop.path());
     TestDatabase database;
-    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    std::unique_ptr<PgStore> store = database.InitialisedStore(pg::kCommandWaits);
     const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
     ASSERT_TRUE(imported.ok()) << imported.reason();
     EXPECT_EQ(imported->members, 2u);
@@ -112,7 +112,7 @@ TEST(FolderTransferTest, theBenchmarksShop_comesBackByteForByte) {
     WriteBytes(shop.File("vip.ini"), bench::MemberFileBytes(100'000));
     WriteBytes(shop.File("账目明细.txt"), bench::LedgerBytes(100'000));
     TestDatabase database;
-    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    std::unique_ptr<PgStore> store = database.InitialisedStore(pg::kCommandWaits);
     const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
     ASSERT_TRUE(imported.ok()) << imported.reason();
     EXPECT_EQ(imported->members, 100'000u);
@@ -166,7 +166,7 @@ TEST(FolderTransferTest, aFolderThatCannotComeBackAsItIs_isRefusedWhole_listingE
             WriteBytes(shop.File(name), bytes);
         }
         TestDatabase database;
-        std::unique_ptr<PgStore> store = database.InitialisedStore();
+        std::unique_ptr<PgStore> store = database.InitialisedStore(pg::kCommandWaits);
         const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
         EXPECT_EQ(imported.kind(), Failure::Refused) << bad.what;
         for (const std::string& told : bad.told) {
@@ -181,7 +181,7 @@ TEST(FolderTransferTest, intoADatabaseWithMembers_isRefused_andChangesNothing) {
     TempFolder shop;
     MakeShop(shop.path());
     TestDatabase database;
-    std::unique_ptr<PgStore> store = database.InitialisedStore();
+    std::unique_ptr<PgStore> store = database.InitialisedStore(pg::kCommandWaits);
     ASSERT_TRUE(store->Enrol({"7001", "王五", "", "1", "", NewChangeKey()}).ok());
     const Result<pg::Imported> imported = pg::ImportFolder(store->connection(), shop.path());
     EXPECT_EQ(imported.kind(), Failure::Refused);

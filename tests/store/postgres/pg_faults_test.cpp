@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/held_card.h"
 #include "platform/change_key.h"
 #include "platform/numbers.h"
 #include "store/postgres/pg_store.h"
@@ -19,6 +20,7 @@
 namespace keppora {
 namespace {
 
+using testing::HeldCard;
 using testing::TestDatabase;
 
 const DateTime kNow{2026, 12, 13, 9, 30, 0};
@@ -128,24 +130,11 @@ TEST(PgFaultsTest, answerLostAfterTheCommit_isToldSaved_andNeverStoredTwice) {
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "1");
 }
 
-struct PgConnCloser {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-
-// Another session that holds the card's row, so that a change on it waits inside its
-// transaction until this session commits.
-std::unique_ptr<PGconn, PgConnCloser> HoldCard(const TestDatabase& database) {
-    std::unique_ptr<PGconn, PgConnCloser> holder(PQconnectdb(database.conninfo().c_str()));
-    EXPECT_EQ(PQstatus(holder.get()), CONNECTION_OK);
-    PQclear(
-        PQexec(holder.get(), "BEGIN; SELECT 1 FROM keppora_member WHERE card = '8001' FOR UPDATE"));
-    return holder;
-}
-
 TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAgain) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
-    const auto holder = HoldCard(database);
+    HeldCard holder(database.conninfo(), "8001");
+    ASSERT_TRUE(holder.holding());
     const PointsEntry sale = Addition("0");
     store->connection().SetAfterSend([&, killed = false](PGconn* connection) mutable {
         if (std::exchange(killed, true)) {
@@ -160,7 +149,7 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
     const Result<Saved> killed = store->AddPoints(sale);
     store->connection().SetAfterSend(nullptr);
     EXPECT_EQ(killed.kind(), Failure::NotSaved) << killed.reason();
-    PQclear(PQexec(holder.get(), "COMMIT"));
+    holder.LetGo();
 
     const Result<Saved> again = store->AddPoints(sale);
     ASSERT_TRUE(again.ok()) << again.reason();
@@ -173,7 +162,8 @@ TEST(PgFaultsTest, connectionKilledBeforeTheCommit_isToldNotSaved_andCanBeDoneAg
 TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_andStaysSo) {
     TestDatabase database;
     std::unique_ptr<PgStore> store = StoreWithMember(database);
-    const auto holder = HoldCard(database);
+    HeldCard holder(database.conninfo(), "8001");
+    ASSERT_TRUE(holder.holding());
     std::string serverProcess;
     store->connection().SetAfterSend([&, cut = false](PGconn* connection) mutable {
         if (std::exchange(cut, true)) {
@@ -188,7 +178,7 @@ TEST(PgFaultsTest, connectionCutWhileTheServerStillRunsTheChange_isToldNotSaved_
     const Result<Saved> cut = store->AddPoints(Addition("0"));
     store->connection().SetAfterSend(nullptr);
     EXPECT_EQ(cut.kind(), Failure::NotSaved) << cut.reason();
-    PQclear(PQexec(holder.get(), "COMMIT"));
+    holder.LetGo();
     // Once the process that ran the change is gone, nothing can store it any more.
     EXPECT_TRUE(Eventually(database, "SELECT count(*) FROM pg_stat_activity WHERE pid = $1",
                            {serverProcess}, "0"));

@@ -64,9 +64,9 @@ class TestDatabase {
 
     const std::string& conninfo() const { return conninfo_; }
 
-    // A store on the database with the schema made.
-    std::unique_ptr<PgStore> InitialisedStore() const {
-        auto store = std::make_unique<PgStore>(conninfo_);
+    // A store on the database with the schema made, waiting as a counter does unless told.
+    std::unique_ptr<PgStore> InitialisedStore(const pg::Waits& waits = pg::kCounterWaits) const {
+        auto store = std::make_unique<PgStore>(conninfo_, waits);
         const Status made = store->CreateSchema();
         EXPECT_TRUE(made.ok()) << made.reason();
         return store;

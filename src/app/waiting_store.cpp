@@ -1,0 +1,147 @@
+#include "app/waiting_store.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+#include <utility>
+
+#include "app/input_hold.h"
+#include "platform/gui/qt_text.h"
+
+namespace keppora::app {
+namespace {
+
+constexpr std::string_view kReading = "正在查询，请稍候…";
+constexpr std::string_view kSaving = "正在保存，请稍候…";
+
+// Shows the busy line from its due time to the end of the call, and then what the line said
+// before.
+class BusyLine {
+  public:
+    BusyLine(std::string_view text, const WaitingStore::StatusLineFinder& find) {
+        due_.setSingleShot(true);
+        QObject::connect(&due_, &QTimer::timeout, [this, text, &find] {
+            line_ = find ? find() : nullptr;
+            if (line_ != nullptr) {
+                before_ = line_->text();
+                line_->setText(gui::ToQString(text));
+            }
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            shown_ = true;
+        });
+        due_.start(WaitingStore::kBusyLineDelay);
+    }
+    ~BusyLine() {
+        if (!shown_) {
+            return;
+        }
+        if (line_ != nullptr) {
+            line_->setText(before_);
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    BusyLine(const BusyLine&) = delete;
+    BusyLine& operator=(const BusyLine&) = delete;
+
+  private:
+    QTimer due_;
+    QPointer<QLabel> line_;
+    QString before_;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+WaitingStore::WaitingStore(std::unique_ptr<Store> store, StatusLineFinder statusLine)
+    : store_(std::move(store)), statusLine_(std::move(statusLine)) {
+    worker_.setMaxThreadCount(1);
+    worker_.setExpiryTimeout(-1);
+}
+
+WaitingStore::~WaitingStore() {
+    worker_.waitForDone();
+}
+
+template <typename Call>
+auto WaitingStore::Wait(std::string_view busyText, Call call) -> decltype(call()) {
+    if (waiting_) {
+        // Input is held while a call runs, so only a timer could come here; it must not run
+        // two calls on the store at once.
+        return Status::Fail("上一个操作还没有做完，请稍候");
+    }
+    waiting_ = true;
+    std::optional<decltype(call())> answer;
+    {
+        const InputHold hold;
+        const BusyLine busy(busyText, statusLine_);
+        QEventLoop loop;
+        worker_.start([&] {
+            answer.emplace(call());
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker_.waitForDone();  // at once, unless the program was told to end meanwhile
+    }
+    waiting_ = false;
+    return std::move(*answer);
+}
+
+std::string WaitingStore::Describe() const {
+    return store_->Describe();
+}
+
+Status WaitingStore::Recover() {
+    return Wait("正在检查数据，请稍候…", [&] { return store_->Recover(); });
+}
+
+Result<CardRecord> WaitingStore::LookUp(std::string_view card) {
+    return Wait(kReading, [&] { return store_->LookUp(card); });
+}
+
+Result<std::string> WaitingStore::ReadHistory(std::string_view card) {
+    return Wait(kReading, [&] { return store_->ReadHistory(card); });
+}
+
+Result<Saved> WaitingStore::AddPoints(const PointsEntry& entry) {
+    return Wait(kSaving, [&] { return store_->AddPoints(entry); });
+}
+
+Result<Saved> WaitingStore::RedeemPoints(const PointsEntry& entry) {
+    return Wait(kSaving, [&] { return store_->RedeemPoints(entry); });
+}
+
+Result<Saved> WaitingStore::TakeBack(const TakeBackEntry& entry) {
+    return Wait(kSaving, [&] { return store_->TakeBack(entry); });
+}
+
+Result<Saved> WaitingStore::Enrol(const Enrolment& enrolment) {
+    return Wait(kSaving, [&] { return store_->Enrol(enrolment); });
+}
+
+Result<std::unique_ptr<MemberFinder>> WaitingStore::OpenMemberSearch() {
+    return Wait("正在读取会员，请稍候…", [&] { return store_->OpenMemberSearch(); });
+}
+
+Result<ShopReport> WaitingStore::ReadReport(std::chrono::year_month_day today) {
+    return Wait("正在统计，请稍候…", [&] { return store_->ReadReport(today); });
+}
+
+Result<Exported> WaitingStore::Export(ExportKind kind, const std::string& path, bool replace) {
+    return Wait("正在导出，请稍候…", [&] { return store_->Export(kind, path, replace); });
+}
+
+Result<bool> WaitingStore::HasPassword() {
+    return Wait(kReading, [&] { return store_->HasPassword(); });
+}
+
+Result<bool> WaitingStore::PasswordMatches(std::string_view typed) {
+    return Wait("正在核对密码，请稍候…", [&] { return store_->PasswordMatches(typed); });
+}
+
+Status WaitingStore::SetFirstPassword(std::string_view password) {
+    return Wait(kSaving, [&] { return store_->SetFirstPassword(password); });
+}
+
+}  // namespace keppora::app
