@@ -28,11 +28,14 @@ int Fail(const std::string& reason) {
 
 int RunReadOnlyCommands(const CommandLine& command, Store& store, const std::string& where) {
     if (command.report) {
-        const Result<ShopReport> report = store.ReadReport(Today());
+        const Result<ShopReport> report = command.shop
+                                              ? store.ReadReportOfShop(Today(), *command.shop)
+                                              : store.ReadReport(Today());
         if (!report.ok()) {
             return Fail(report.reason());
         }
-        Write(stdout, "统计（" + where + "）\n\n" + ReportText(*report));
+        const std::string shop = command.shop ? "，门店 " + *command.shop : "";
+        Write(stdout, "统计（" + where + shop + "）\n\n" + ReportText(*report));
     }
     const std::pair<ExportKind, const std::optional<std::string>*> exports[] = {
         {ExportKind::Members, &command.exportMembers}, {ExportKind::Ledger, &command.exportLedger}};

@@ -1,11 +1,14 @@
 #include "app/report_window.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 #include <utility>
 
 #include "app/report_chart.h"
@@ -103,12 +106,38 @@ ReportWindow::ReportWindow(Store& store, ExportPathChooser choosePath, QWidget* 
     connect(ui_->listNotWholeButton, &QPushButton::toggled, ui_->notWholeTable,
             &QWidget::setVisible);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    ui_->shopCaption->hide();
+    ui_->shopChoice->hide();
+    connect(ui_->shopChoice, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
 }
 
 ReportWindow::~ReportWindow() = default;
 
+void ReportWindow::ListShops() {
+    const Result<std::vector<std::string>> shops = store_.ListShops();
+    if (!shops.ok()) {
+        return;
+    }
+    QComboBox& choice = *ui_->shopChoice;
+    const QString chosen = choice.currentIndex() > 0 ? choice.currentText() : QString();
+    const QSignalBlocker quiet(choice);
+    choice.clear();
+    choice.addItem(QStringLiteral("整个连锁（全部门店）"));
+    for (const std::string& shop : *shops) {
+        choice.addItem(gui::ToQString(shop));
+    }
+    choice.setCurrentIndex(std::max(0, choice.findText(chosen)));
+    ui_->shopCaption->setVisible(!shops->empty());
+    choice.setVisible(!shops->empty());
+}
+
 bool ReportWindow::Refresh() {
-    const Result<ShopReport> report = store_.ReadReport(Today());
+    ListShops();
+    const QComboBox& choice = *ui_->shopChoice;
+    const Result<ShopReport> report =
+        choice.currentIndex() > 0
+            ? store_.ReadReportOfShop(Today(), choice.currentText().toStdString())
+            : store_.ReadReport(Today());
     if (!report.ok()) {
         gui::MessageBox("无法统计：" + report.reason(), MessageKind::Warning, kErrorTitle);
         return false;

@@ -38,6 +38,9 @@ class ReportWindow final : public QWidget {
     bool Refresh();
 
   private:
+    // The shops to choose from, kept as they were when none can be read; the choice shows only
+    // for a chain.
+    void ListShops();
     void Show(const ShopReport& report);
     void Export(ExportKind kind);
 

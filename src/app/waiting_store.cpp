@@ -128,6 +128,15 @@ Result<ShopReport> WaitingStore::ReadReport(std::chrono::year_month_day today) {
     return Wait("正在统计，请稍候…", [&] { return store_->ReadReport(today); });
 }
 
+Result<std::vector<std::string>> WaitingStore::ListShops() {
+    return Wait(kReading, [&] { return store_->ListShops(); });
+}
+
+Result<ShopReport> WaitingStore::ReadReportOfShop(std::chrono::year_month_day today,
+                                                  const std::string& shop) {
+    return Wait("正在统计，请稍候…", [&] { return store_->ReadReportOfShop(today, shop); });
+}
+
 Result<Exported> WaitingStore::Export(ExportKind kind, const std::string& path, bool replace) {
     return Wait("正在导出，请稍候…", [&] { return store_->Export(kind, path, replace); });
 }

@@ -20,7 +20,7 @@ Status StorableTexts(std::initializer_list<std::string_view> texts) {
     for (std::string_view text : texts) {
         // No file and no database text holds a NUL: cut there, the rest would be lost unseen.
         if (text.find('\0') != std::string_view::npos) {
-            return Status::Fail(Failure::Refused, "文字里有空字符（NUL），无法保存");
+            return Status::Fail(Failure::Refused, "文字里有空字符（零字节），无法保存");
         }
         if (const GbkEncoding encoded = EncodeGbk(text); !encoded.ok()) {
             return Status::Fail(Failure::Refused, CannotStore(encoded).reason());

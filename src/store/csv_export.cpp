@@ -43,16 +43,20 @@ CsvContent MembersCsv(const MemberTable& members) {
     return content;
 }
 
-CsvContent LedgerCsv(const LedgerRows& ledger) {
+Result<CsvContent> LedgerCsv(const LedgerRows& ledger) {
     CsvWriter csv;
     WriteHeadings(csv, LedgerHeadings(ledger));
     CsvContent content;
-    content.unreadable = ledger.ForEach([&](const LedgerRow& row) {
+    const Result<std::size_t> unreadable = ledger.ForEach([&](const LedgerRow& row) {
         csv.Text(DateCell(row.time)).Text(TimeCell(row.time)).Number(row.points);
         WriteShopCells(ledger, row, csv);
         csv.EndRow();
         ++content.rows;
     });
+    if (!unreadable.ok()) {
+        return unreadable.status();
+    }
+    content.unreadable = *unreadable;
     content.bytes = csv.bytes();
     return content;
 }

@@ -21,7 +21,7 @@ CsvContent MembersCsv(const MemberTable& members);
 
 // 日期,时间,积分 for every ledger row, in order: 2026-12-03,09:05:00,50; then 门店,收银台 when the
 // ledger names its shops.
-CsvContent LedgerCsv(const LedgerRows& ledger);
+[[nodiscard]] Result<CsvContent> LedgerCsv(const LedgerRows& ledger);
 
 // Writes the CSV to `path`, as ExportMembers (export_file.h) says.
 Result<Exported> WriteCsv(const CsvContent& content, const std::string& path, bool replace);

@@ -27,7 +27,11 @@ Result<Exported> ExportLedger(const LedgerRows& ledger, const std::string& path,
         return WriteXlsx(path, replace,
                          [&](int descriptor) { return WriteLedgerXlsx(ledger, descriptor); });
     }
-    return WriteCsv(LedgerCsv(ledger), path, replace);
+    const Result<CsvContent> content = LedgerCsv(ledger);
+    if (!content.ok()) {
+        return content.status();
+    }
+    return WriteCsv(*content, path, replace);
 }
 
 bool ExportReplacesFile(const std::string& path, bool replace) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/status.h"
 
 namespace keppora {
 
@@ -35,8 +36,10 @@ class LedgerRows {
     virtual bool namesShops() const = 0;
 
     // Hands every row that reads to `take`, in the ledger's order, and returns how many lines did
-    // not read: those are counted, never guessed at.
-    virtual std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const = 0;
+    // not read: those are counted, never guessed at. Fails when the ledger cannot be read (a
+    // database out of reach halfway).
+    [[nodiscard]] virtual Result<std::size_t> ForEach(
+        const std::function<void(const LedgerRow&)>& take) const = 0;
 
   protected:
     LedgerRows() = default;

@@ -43,17 +43,22 @@ void AddMembers(const MemberTable& table, ShopReport& report) {
     }
 }
 
-void AddLedger(const LedgerRows& ledger, ShopReport& report) {
+Status AddLedger(const LedgerRows& ledger, ShopReport& report) {
     const sys_days first = sys_days(report.days.front().day);
     const sys_days last = sys_days(report.days.back().day);
     report.ledgerExists = ledger.exists();
-    report.unreadableLines = ledger.ForEach([&](const LedgerRow& row) {
+    const Result<std::size_t> unreadable = ledger.ForEach([&](const LedgerRow& row) {
         ++report.ledgerEntries;
         const sys_days day = sys_days(DayOf(row.time));
         if (day >= first && day <= last) {
             report.days[static_cast<std::size_t>((day - first).count())].points += row.points;
         }
     });
+    if (!unreadable.ok()) {
+        return unreadable.status();
+    }
+    report.unreadableLines = *unreadable;
+    return Status::Ok();
 }
 
 }  // namespace
@@ -69,10 +74,12 @@ ShopReport ReportOnMembers(const MemberTable& members, std::chrono::year_month_d
     return report;
 }
 
-ShopReport MakeShopReport(const MemberTable& members, const LedgerRows& ledger,
-                          std::chrono::year_month_day today) {
+Result<ShopReport> MakeShopReport(const MemberTable& members, const LedgerRows& ledger,
+                                  std::chrono::year_month_day today) {
     ShopReport report = ReportOnMembers(members, today);
-    AddLedger(ledger, report);
+    if (Status added = AddLedger(ledger, report); !added.ok()) {
+        return added;
+    }
     return report;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
 #include "store/ledger_rows.h"
 #include "store/member_table.h"
 
@@ -48,9 +49,11 @@ struct ShopReport {
     std::size_t unreadableLines = 0;  // counted, never guessed at
 };
 
-// The report on a store's members and ledger, as of `today`.
-ShopReport MakeShopReport(const MemberTable& members, const LedgerRows& ledger,
-                          std::chrono::year_month_day today);
+// The report on a store's members and ledger, as of `today`; fails when the ledger cannot be
+// read.
+[[nodiscard]] Result<ShopReport> MakeShopReport(const MemberTable& members,
+                                                const LedgerRows& ledger,
+                                                std::chrono::year_month_day today);
 
 // The member figures alone, with the days up to `today` at 0 and no ledger: for a store that sums
 // its ledger's days itself.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/status.h"
@@ -107,8 +108,16 @@ class Store {
 
     [[nodiscard]] virtual Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() = 0;
 
-    // The shop's figures as of `today`.
+    // The shop's figures as of `today`: of the whole store, a chain's when it keeps one.
     [[nodiscard]] virtual Result<ShopReport> ReadReport(std::chrono::year_month_day today) = 0;
+
+    // The shops a chain's figures are told apart by; none for a store of one shop.
+    [[nodiscard]] virtual Result<std::vector<std::string>> ListShops() = 0;
+
+    // One of ListShops' shops' figures: the members who joined there and the points its counters
+    // added. Refused by a store of one shop.
+    [[nodiscard]] virtual Result<ShopReport> ReadReportOfShop(std::chrono::year_month_day today,
+                                                              const std::string& shop) = 0;
 
     // Writes the members or the ledger as a table to `path`, never into the store itself. A
     // file already at `path` is replaced only when `replace` says so.

@@ -41,7 +41,7 @@ Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, int descriptor,
     };
     nextSheet();
     Exported counts;
-    counts.unreadable = ledger.ForEach([&](const LedgerRow& row) {
+    const Result<std::size_t> unreadable = ledger.ForEach([&](const LedgerRow& row) {
         if (sheet->rows() == rowsPerSheet) {
             nextSheet();
         }
@@ -52,6 +52,10 @@ Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, int descriptor,
         sheet->EndRow();
         ++counts.rows;
     });
+    if (!unreadable.ok()) {
+        return unreadable.status();
+    }
+    counts.unreadable = *unreadable;
     sheet->Finish("");
     if (Status closed = book.Close(); !closed.ok()) {
         return closed;

@@ -3,6 +3,7 @@
 // program's Chinese only, never the server's text.
 
 #include <unistd.h>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/password_dialog.h"
+#include "app/report_window.h"
 #include "app/window_test_support.h"
 #include "common/held_card.h"
 #include "counter/roles.h"
@@ -23,6 +25,7 @@ using keppora::NewChangeKey;
 using keppora::PgStore;
 using keppora::app::MainWindow;
 using keppora::app::PasswordDialog;
+using keppora::app::ReportWindow;
 using keppora::testing::Find;
 using keppora::testing::MessageRecorder;
 namespace role = keppora::role;
@@ -52,6 +55,40 @@ class DatabaseWindowTest : public QObject {
         QVERIFY(store.CreateSchema().ok());
         QVERIFY(store.SetFirstPassword("pw").ok());
         QVERIFY(store.Enrol({"8880123", "张三", "139", "100", "老顾客", NewChangeKey()}).ok());
+    }
+
+    // 统计 on a chain: the shops to choose from at the top, and the figures of the one chosen.
+    void report_choosesTheWholeChainOrOneShop() {
+        PgStore store(conninfo_);
+        keppora::pg::Connection owner(conninfo_);  // this test's login sells for 总店
+        QVERIFY(owner.Query("INSERT INTO keppora_counter_shop VALUES (current_user, '总店')").ok());
+        QVERIFY(store.Enrol({"8880200", "李四", "", "20", "", NewChangeKey()}).ok());
+        QVERIFY(store
+                    .AddPoints({keppora::EntryKind::Addition,
+                                "8880200",
+                                "20",
+                                "5",
+                                {},
+                                keppora::CurrentTime(),
+                                NewChangeKey()})
+                    .ok());
+        ReportWindow report(store, [](QWidget&, keppora::ExportKind) { return QString(); });
+        QVERIFY(report.Refresh());
+        report.show();
+        auto* choice = report.findChild<QComboBox*>(QStringLiteral("shopChoice"));
+        QVERIFY(choice->isVisible());
+        QCOMPARE(choice->count(), 2);
+        QCOMPARE(choice->itemText(1), QStringLiteral("总店"));
+        const auto members = [&] {
+            return report.findChild<QLabel*>(QStringLiteral("memberCountLabel"))->text();
+        };
+        const QString wholeChain = members();
+        choice->setCurrentIndex(1);  // the window reads that shop's figures at once
+        QCOMPARE(members(), QStringLiteral("1"));
+        QVERIFY(wholeChain.toInt() > 1);
+        QVERIFY(report.Refresh());
+        QCOMPARE(choice->currentText(), QStringLiteral("总店"));  // kept when read again
+        QCOMPARE(members(), QStringLiteral("1"));
     }
 
     void cleanupTestCase() {

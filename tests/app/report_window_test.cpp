@@ -117,6 +117,8 @@ class ReportWindowTest : public QObject {
         QVERIFY(report != nullptr);
         QVERIFY(report->isVisible());
         QCOMPARE(report->windowTitle(), QStringLiteral("统计"));
+        QVERIFY2(!report->findChild<QWidget*>(QStringLiteral("shopChoice"))->isVisible(),
+                 "a data folder is one shop's: nothing to choose");
         QVERIFY2(!report->isModal() && QApplication::activeModalWidget() == nullptr,
                  "the counter goes on working");
         QCOMPARE(Text(*report, "memberCountLabel"), QStringLiteral("3"));

@@ -33,7 +33,7 @@ class ListedLedgerRows final : public LedgerRows {
 
     bool exists() const override { return true; }
     bool namesShops() const override { return true; }
-    std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const override {
+    Result<std::size_t> ForEach(const std::function<void(const LedgerRow&)>& take) const override {
         for (const LedgerRow& row : rows_) {
             take(row);
         }

@@ -64,18 +64,18 @@ TEST(MembersCsvTest, everyMember_asGoldenBytes) {
 }
 
 TEST(LedgerCsvTest, everyLineThatReads_asGoldenBytes) {
-    const CsvContent csv = LedgerCsv(FolderLedger(kLedger));
+    const CsvContent csv = LedgerCsv(FolderLedger(kLedger)).value();
     EXPECT_EQ(csv.bytes, kLedgerCsv);
     EXPECT_EQ(csv.rows, 2u);
     EXPECT_EQ(csv.unreadable, 1u);
-    EXPECT_EQ(LedgerCsv(FolderLedger("")).bytes, kBom + "日期,时间,积分\r\n");
+    EXPECT_EQ(LedgerCsv(FolderLedger(""))->bytes, kBom + "日期,时间,积分\r\n");
 }
 
 TEST(LedgerCsvTest, ledgerThatNamesShops_hasTheShopAndTheCounterAfterThePoints) {
     const testing::ListedLedgerRows ledger({{{2026, 12, 3, 9, 5, 0}, 50, "南门店", "2号台"},
                                             {{2026, 12, 13, 13, 28, 45}, -20, "=北店,\"新\"", ""}},
                                            3);
-    const CsvContent csv = LedgerCsv(ledger);
+    const CsvContent csv = LedgerCsv(ledger).value();
     EXPECT_EQ(csv.bytes, kBom +
                              "日期,时间,积分,门店,收银台\r\n"
                              "2026-12-03,09:05:00,50,南门店,2号台\r\n"

@@ -69,7 +69,7 @@ std::vector<DayPoints> Days(
 
 TEST(MakeShopReportTest, figuresOfTheMemberFileAndTheLedger) {
     const ShopReport report =
-        MakeShopReport(FolderMembers(kMembers), FolderLedger(kLedger), kToday);
+        MakeShopReport(FolderMembers(kMembers), FolderLedger(kLedger), kToday).value();
 
     EXPECT_EQ(report.members, 13u);
     EXPECT_EQ(report.outstandingPoints, 300 + 500 + 300 + 0 - 40 + 1 + 2 + 3 + 4 + 5 + 6);
@@ -92,7 +92,8 @@ TEST(MakeShopReportTest, figuresOfTheMemberFileAndTheLedger) {
 }
 
 TEST(MakeShopReportTest, noMembersAndNoLedger_giveZeroes) {
-    const ShopReport report = MakeShopReport(MemberTable(), LedgerFileRows(FileContent{}), kToday);
+    const ShopReport report =
+        MakeShopReport(MemberTable(), LedgerFileRows(FileContent{}), kToday).value();
     EXPECT_EQ(report.members, 0u);
     EXPECT_EQ(report.outstandingPoints, 0);
     EXPECT_TRUE(report.notWhole.empty());
@@ -112,7 +113,8 @@ TEST(MakeShopReportTest, largeTotals_doNotOverflow) {
     for (int entry = 0; entry < 3; ++entry) {
         ledger += "2147483647  " + Gbk("当前时间：2026年12月13日9时0分0秒") + "\r\n";
     }
-    const ShopReport report = MakeShopReport(FolderMembers(members), FolderLedger(ledger), kToday);
+    const ShopReport report =
+        MakeShopReport(FolderMembers(members), FolderLedger(ledger), kToday).value();
     EXPECT_EQ(report.outstandingPoints, 100 * std::int64_t{2147483647});
     EXPECT_EQ(report.days.back().points, 3 * std::int64_t{2147483647});
 }

@@ -221,6 +221,14 @@ Result<ShopReport> FolderStore::ReadReport(std::chrono::year_month_day today) {
     return ReadShopReport(folder_.paths, today);
 }
 
+Result<std::vector<std::string>> FolderStore::ListShops() {
+    return std::vector<std::string>();  // a data folder is one shop's
+}
+
+Result<ShopReport> FolderStore::ReadReportOfShop(std::chrono::year_month_day, const std::string&) {
+    return Status::Fail(Failure::Refused, "数据文件夹是一家店的，不分门店");
+}
+
 Result<Exported> FolderStore::Export(ExportKind kind, const std::string& path, bool replace) {
     return ExportFile(folder_.paths, kind, path, replace);
 }

@@ -37,6 +37,9 @@ class FolderStore final : public Store {
     Result<Saved> Enrol(const Enrolment& enrolment) override;
     Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
     Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
+    Result<std::vector<std::string>> ListShops() override;
+    Result<ShopReport> ReadReportOfShop(std::chrono::year_month_day today,
+                                        const std::string& shop) override;
     Result<Exported> Export(ExportKind kind, const std::string& path, bool replace) override;
     Result<bool> HasPassword() override;
     Result<bool> PasswordMatches(std::string_view typed) override;

@@ -125,7 +125,8 @@ Result<FileContent> ReadLedger(const StorePaths& paths) {
     return ReadWholeFile(paths.ledgerPath);
 }
 
-std::size_t LedgerFileRows::ForEach(const std::function<void(const LedgerRow&)>& take) const {
+Result<std::size_t> LedgerFileRows::ForEach(
+    const std::function<void(const LedgerRow&)>& take) const {
     LedgerRow row;  // one for every line: the shop and counter stay empty
     return ForEachLedgerLine(ledger_.bytes, [&](const LedgerLine& line) {
         row.time = line.time;

@@ -45,7 +45,7 @@ class LedgerFileRows final : public LedgerRows {
 
     bool exists() const override { return ledger_.exists; }
     bool namesShops() const override { return false; }
-    std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const override;
+    Result<std::size_t> ForEach(const std::function<void(const LedgerRow&)>& take) const override;
 
   private:
     FileContent ledger_;

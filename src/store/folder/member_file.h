@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/status.h"
 #include "store/folder/store_paths.h"
+#include "store/lock_patience.h"
 #include "store/member.h"
 
 namespace keppora {
@@ -18,11 +19,6 @@ inline constexpr std::string_view kPhoneKey = "手机";
 inline constexpr std::string_view kPointsKey = "积分";
 inline constexpr std::string_view kAdminSection = "999999";
 inline constexpr std::string_view kPasswordKey = "密码";
-
-// How long a change waits for another program that holds the member file: long enough for
-// another program's save to finish, short enough that a stuck one is reported instead of
-// freezing the counter.
-inline constexpr std::chrono::milliseconds kLockPatience{3000};
 
 // What the cashier is told, before the reason, when the member file cannot be read.
 inline constexpr std::string_view kUnreadableMemberFile = "无法读取会员文件：";

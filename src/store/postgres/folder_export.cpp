@@ -13,6 +13,7 @@
 #include "store/data_folder.h"
 #include "store/entries.h"
 #include "store/folder/store_paths.h"
+#include "store/postgres/folder_layout.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_cursor.h"
 
@@ -22,6 +23,32 @@ namespace {
 // The member file and the histories hold members' names and phones: their owner's alone.
 constexpr unsigned kOwnerOnly = 0600;
 constexpr int kBatch = 20000;
+
+// The rows of kMembersQuery as the GBK bytes of a member file.
+std::string MemberFileBytes(const Rows& members) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(members.count()) * 64);
+    for (int row = 0; row < members.count(); ++row) {
+        AppendMemberSection(bytes, StoredGbk(members.Text(row, 0)), StoredGbk(members.Text(row, 1)),
+                            StoredGbk(members.Text(row, 2)), StoredGbk(members.Text(row, 3)));
+    }
+    return bytes;
+}
+
+// The rows of kLedgerQuery as the GBK bytes of a ledger, each line ending in CR LF.
+Result<std::string> LedgerBytes(const Rows& ledger) {
+    std::string bytes;
+    for (int row = 0; row < ledger.count(); ++row) {
+        const Result<std::optional<BookEntry>> entry = EntryOf(ledger, row, 0);
+        if (!entry.ok()) {
+            return entry.status();
+        }
+        if (*entry) {
+            bytes += StoredGbk(LedgerText(**entry)) + "\r\n";
+        }
+    }
+    return bytes;
+}
 
 // Every card that will name a file must be one a data folder can hold, whatever the database
 // holds: a card that could name a path is refused before anything is written.
@@ -49,7 +76,7 @@ Status WriteLedger(Connection& connection, const std::string& path, std::size_t&
     return CreateFileAtomicallyWith(
         path,
         [&](int descriptor) {
-            return ForEachBatch(connection, kLedgerQuery, kBatch, [&](const Rows& rows) {
+            return ForEachBatch(connection, kLedgerQuery, {}, kBatch, [&](const Rows& rows) {
                 Result<std::string> bytes = LedgerBytes(rows);
                 if (!bytes.ok()) {
                     return bytes.status();
@@ -79,7 +106,7 @@ Status WriteHistories(Connection& connection, const StorePaths& paths, std::size
             " FROM keppora_member m LEFT JOIN keppora_entry e ON e.card = m.card AND e.in_history "
             "LEFT JOIN keppora_entry t ON t.key = e.takes_back WHERE m.has_history "
             "ORDER BY m.card, e.position",
-        kBatch, [&](const Rows& rows) -> Status {
+        {}, kBatch, [&](const Rows& rows) -> Status {
             for (int row = 0; row < rows.count(); ++row) {
                 if (rows.Text(row, 0) != card) {
                     if (Status done = finish(); !done.ok()) {

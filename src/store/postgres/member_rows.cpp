@@ -3,24 +3,12 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/entries.h"
-#include "store/folder/ledger_lines.h"  // ParseLedgerLine, the ledger file's own reader
-#include "store/postgres/folder_layout.h"
 
 namespace keppora::pg {
 
 std::string StoredGbk(std::string_view text) {
     GbkEncoding encoded = EncodeGbk(text);
     return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
-}
-
-std::string MemberFileBytes(const Rows& members) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(members.count()) * 64);
-    for (int row = 0; row < members.count(); ++row) {
-        AppendMemberSection(bytes, StoredGbk(members.Text(row, 0)), StoredGbk(members.Text(row, 1)),
-                            StoredGbk(members.Text(row, 2)), StoredGbk(members.Text(row, 3)));
-    }
-    return bytes;
 }
 
 Result<std::optional<BookEntry>> EntryOf(const Rows& rows, int row, int column) {
@@ -65,20 +53,6 @@ Result<std::string> HistoryOf(const Rows& rows, int column) {
     return history;
 }
 
-Result<std::string> LedgerBytes(const Rows& ledger) {
-    std::string bytes;
-    for (int row = 0; row < ledger.count(); ++row) {
-        const Result<std::optional<BookEntry>> entry = EntryOf(ledger, row, 0);
-        if (!entry.ok()) {
-            return entry.status();
-        }
-        if (*entry) {
-            bytes += StoredGbk(LedgerText(**entry)) + "\r\n";
-        }
-    }
-    return bytes;
-}
-
 MemberTable MemberTableOf(const Rows& members) {
     MemberTableBuilder table;
     table.Reserve(static_cast<std::size_t>(members.count()),
@@ -94,56 +68,19 @@ MemberTable MemberTableOf(const Rows& members) {
     return std::move(table).Finish();
 }
 
-Result<MemberTable> ReadMemberTable(Connection& connection) {
-    const Result<Rows> rows = connection.Query(kMembersQuery);
+Result<MemberTable> ReadMemberTable(Connection& connection,
+                                    const std::optional<std::string>& shop) {
+    const Result<Rows> rows =
+        shop ? connection.Query(
+                   "SELECT card, name, phone, coalesce(shown, balance::text) "
+                   "FROM keppora_member WHERE listed IS NOT NULL AND shop = $1 "
+                   "ORDER BY listed",
+                   {*shop})
+             : connection.Query(kMembersQuery);
     if (!rows.ok()) {
         return rows.status();
     }
     return MemberTableOf(*rows);
-}
-
-std::size_t LedgerQueryRows::ForEach(const std::function<void(const LedgerRow&)>& take) const {
-    constexpr int kShopColumn = 8;
-    constexpr int kCounterColumn = 9;
-    LedgerRow row;
-    std::size_t unreadable = 0;
-    for (int at = 0; at < entries_.count(); ++at) {
-        const Result<std::optional<BookEntry>> entry = EntryOf(entries_, at, 0);
-        if (!entry.ok() || !*entry) {
-            continue;  // never: every kind was known when the rows were read
-        }
-        // Each entry's ledger line, read back as a data folder's ledger is, so both stores give
-        // the same rows: an imported line that does not read is counted, as in its file.
-        const std::string line = StoredGbk(LedgerText(**entry));
-        if (line.empty()) {
-            continue;  // as in a ledger file, an empty line holds no entry
-        }
-        const std::optional<LedgerLine> read = ParseLedgerLine(line);
-        if (!read) {
-            ++unreadable;
-            continue;
-        }
-        const bool imported = (*entry)->kind == BookEntryKind::Imported;
-        row.time = read->time;
-        row.points = read->points;
-        row.shop = imported ? std::string() : entries_.Text(at, kShopColumn);
-        row.counter = imported ? std::string() : entries_.Text(at, kCounterColumn);
-        take(row);
-    }
-    return unreadable;
-}
-
-Result<LedgerQueryRows> ReadLedgerRows(Connection& connection) {
-    Result<Rows> rows = connection.Query(kLedgerRowsQuery);
-    if (!rows.ok()) {
-        return rows.status();
-    }
-    for (int at = 0; at < rows->count(); ++at) {
-        if (const Result<std::optional<BookEntry>> entry = EntryOf(*rows, at, 0); !entry.ok()) {
-            return entry.status();
-        }
-    }
-    return LedgerQueryRows(std::move(rows).value());
 }
 
 }  // namespace keppora::pg

@@ -1,7 +1,7 @@
 #pragma once
 
-// The database's members and ledger as the store's rows, for finding a member, the report and
-// the exports; and in a data folder's files' own form, for writing the database out as a folder.
+// The database's members and entries as the store's rows: the member table for finding a
+// member, the report and the exports, and each entry for the lines of a history or the ledger.
 
 #include <optional>
 #include <string>
@@ -10,7 +10,6 @@
 
 #include "platform/status.h"
 #include "store/book_entry.h"
-#include "store/ledger_rows.h"
 #include "store/member_table.h"
 #include "store/postgres/pg_connection.h"
 
@@ -52,42 +51,12 @@ inline const std::string kHistoryQuery =
 // than lost.
 std::string StoredGbk(std::string_view text);
 
-// The rows of kMembersQuery as the GBK bytes of a member file.
-std::string MemberFileBytes(const Rows& members);
-
-// The rows of kLedgerQuery as the GBK bytes of a ledger, each line ending in CR LF.
-[[nodiscard]] Result<std::string> LedgerBytes(const Rows& ledger);
-
 // The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
 // enrolment order, with their texts as StoredGbk gives them.
 MemberTable MemberTableOf(const Rows& members);
 
-// Every member, as MemberTableOf lists them.
-[[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection);
-
-// The ledger's entries as kLedgerQuery gives them, then the shop and the counter of each.
-inline const std::string kLedgerRowsQuery =
-    "SELECT " + std::string(kEntryColumns) +
-    ", e.shop, e.counter FROM keppora_entry e LEFT JOIN keppora_entry t ON t.key = e.takes_back "
-    "WHERE e.in_ledger ORDER BY e.position";
-
-// The rows of kLedgerRowsQuery as the store's ledger rows: each entry's ledger line read as a
-// data folder's is, with the shop and the counter that made it (none for an imported line).
-class LedgerQueryRows final : public LedgerRows {
-  public:
-    bool exists() const override { return true; }
-    bool namesShops() const override { return true; }
-    std::size_t ForEach(const std::function<void(const LedgerRow&)>& take) const override;
-
-  private:
-    friend Result<LedgerQueryRows> ReadLedgerRows(Connection& connection);
-    explicit LedgerQueryRows(Rows entries) : entries_(std::move(entries)) {}
-
-    Rows entries_;  // every kind among them known
-};
-
-// The whole ledger, as LedgerQueryRows reads it. Fails, as the look-up does, on an entry of a kind
-// this program does not know.
-[[nodiscard]] Result<LedgerQueryRows> ReadLedgerRows(Connection& connection);
+// Every member, as MemberTableOf lists them; or those who became members at one shop.
+[[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection,
+                                                  const std::optional<std::string>& shop = {});
 
 }  // namespace keppora::pg

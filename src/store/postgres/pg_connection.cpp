@@ -281,7 +281,7 @@ Answer Connection::RunOnce(std::string_view sql, const Parameters& parameters, D
             return {Outcome::Refused,
                     std::nullopt,
                     "22021",
-                    {"文字里有空字符（NUL），无法保存。", ""},
+                    {"文字里有空字符（零字节），无法保存。", ""},
                     {}};
         }
     }

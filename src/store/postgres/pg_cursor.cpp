@@ -4,10 +4,10 @@
 
 namespace keppora::pg {
 
-Status ForEachBatch(Connection& connection, std::string_view sql, int batch,
-                    const std::function<Status(const Rows&)>& take) {
+Status ForEachBatch(Connection& connection, std::string_view sql, const Parameters& parameters,
+                    int batch, const std::function<Status(const Rows&)>& take) {
     const Result<Rows> declared = connection.QueryInTransaction(
-        "DECLARE keppora_batches NO SCROLL CURSOR FOR " + std::string(sql));
+        "DECLARE keppora_batches NO SCROLL CURSOR FOR " + std::string(sql), parameters);
     if (!declared.ok()) {
         return declared.status();
     }

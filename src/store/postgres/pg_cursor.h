@@ -11,10 +11,11 @@
 
 namespace keppora::pg {
 
-// Runs the query (the program's own, no parameters) through a cursor in the transaction the
-// connection has open, handing each batch of at most `batch` rows to `take`, in order, until
-// the rows end or `take` fails.
-[[nodiscard]] Status ForEachBatch(Connection& connection, std::string_view sql, int batch,
+// Runs the query through a cursor in the transaction the connection has open, handing each batch
+// of at most `batch` rows to `take`, in order, until the rows end or `take` fails. Each fetch is
+// a statement of its own, so none waits long however many rows there are.
+[[nodiscard]] Status ForEachBatch(Connection& connection, std::string_view sql,
+                                  const Parameters& parameters, int batch,
                                   const std::function<Status(const Rows&)>& take);
 
 }  // namespace keppora::pg

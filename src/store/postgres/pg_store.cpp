@@ -15,6 +15,7 @@
 #include "store/export_file.h"
 #include "store/member_search.h"
 #include "store/password_length.h"
+#include "store/postgres/ledger_query_rows.h"
 #include "store/postgres/member_rows.h"
 #include "store/postgres/pg_schema.h"
 #include "store/shop_report.h"
@@ -240,10 +241,36 @@ Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
 }
 
 Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
+    return Report(today, std::nullopt);
+}
+
+Result<ShopReport> PgStore::ReadReportOfShop(std::chrono::year_month_day today,
+                                             const std::string& shop) {
+    return Report(today, shop);
+}
+
+Result<std::vector<std::string>> PgStore::ListShops() {
+    // The shops counters sell for, and those members joined at (a counter may have moved since).
+    const Result<pg::Rows> rows = Query(
+        "SELECT shop FROM keppora_counter_shop UNION "
+        "SELECT DISTINCT shop FROM keppora_member WHERE shop IS NOT NULL ORDER BY 1",
+        {});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    std::vector<std::string> shops;
+    for (int row = 0; row < rows->count(); ++row) {
+        shops.push_back(rows->Text(row, 0));
+    }
+    return shops;
+}
+
+Result<ShopReport> PgStore::Report(std::chrono::year_month_day today,
+                                   const std::optional<std::string>& shop) {
     if (Status ready = Ready(); !ready.ok()) {
         return ready;
     }
-    const Result<MemberTable> members = pg::ReadMemberTable(connection_);
+    const Result<MemberTable> members = pg::ReadMemberTable(connection_, shop);
     if (!members.ok()) {
         return members.status();
     }
@@ -253,20 +280,21 @@ Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {
     // Days travel as counts of days since 1970-01-01, as sys_days counts them.
     const Result<pg::Rows> ledger = connection_.Query(
         "SELECT NULL::integer, count(ledger_points), count(*) - count(ledger_points) "
-        "FROM keppora_entry WHERE in_ledger "
+        "FROM keppora_entry WHERE in_ledger AND ($3::text IS NULL OR shop = $3) "
         "UNION ALL "
         "SELECT made::date - date '1970-01-01', sum(ledger_points), 0 FROM keppora_entry "
-        "WHERE in_ledger AND made::date BETWEEN date '1970-01-01' + $1::integer "
+        "WHERE in_ledger AND ($3::text IS NULL OR shop = $3) "
+        "AND made::date BETWEEN date '1970-01-01' + $1::integer "
         "AND date '1970-01-01' + $2::integer GROUP BY made::date ORDER BY 1 NULLS FIRST",
         {std::to_string(first.time_since_epoch().count()),
-         std::to_string(last.time_since_epoch().count())});
+         std::to_string(last.time_since_epoch().count()), shop});
     if (!ledger.ok()) {
         return ledger.status();
     }
     ShopReport report = ReportOnMembers(*members, today);
     report.ledgerExists = true;
-    report.ledgerEntries = static_cast<std::size_t>(ToInteger(ledger->Text(0, 1)).value);
-    report.unreadableLines = static_cast<std::size_t>(ToInteger(ledger->Text(0, 2)).value);
+    report.ledgerEntries = static_cast<std::size_t>(std::stoll(ledger->Text(0, 1)));
+    report.unreadableLines = static_cast<std::size_t>(std::stoll(ledger->Text(0, 2)));
     for (int row = 1; row < ledger->count(); ++row) {
         const auto index = ToInteger(ledger->Text(row, 0)).value - first.time_since_epoch().count();
         if (index >= 0 && index < kReportDays) {
@@ -287,11 +315,7 @@ Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool 
         }
         return ExportMembers(*members, path, replace);
     }
-    const Result<pg::LedgerQueryRows> ledger = pg::ReadLedgerRows(connection_);
-    if (!ledger.ok()) {
-        return ledger.status();
-    }
-    return ExportLedger(*ledger, path, replace);
+    return ExportLedger(pg::LedgerQueryRows(connection_, std::nullopt), path, replace);
 }
 
 Result<bool> PgStore::HasPassword() {

@@ -33,12 +33,18 @@ class PgStore final : public Store {
     Result<Saved> Enrol(const Enrolment& enrolment) override;
     Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
     Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
+    Result<std::vector<std::string>> ListShops() override;
+    Result<ShopReport> ReadReportOfShop(std::chrono::year_month_day today,
+                                        const std::string& shop) override;
     Result<Exported> Export(ExportKind kind, const std::string& path, bool replace) override;
     Result<bool> HasPassword() override;
     Result<bool> PasswordMatches(std::string_view typed) override;
     Status SetFirstPassword(std::string_view password) override;
 
   private:
+    // The figures of the whole chain, or of one shop.
+    [[nodiscard]] Result<ShopReport> Report(std::chrono::year_month_day today,
+                                            const std::optional<std::string>& shop);
     // The schema is checked, and upgraded when older, once the server is first reached.
     [[nodiscard]] Status Ready();
     [[nodiscard]] Result<pg::Rows> Query(std::string_view sql, const pg::Parameters& parameters);

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "store/folder/member_file.h"
+#include "store/lock_patience.h"
 
 namespace keppora::pg {
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/change_key.h"
 #include "store/postgres/chain_admin.h"
 #include "store/postgres/pg_store.h"
@@ -76,6 +78,46 @@ TEST(ChainAdminTest, aCountersShop_isWrittenOnEveryEntry_underItsOwnName) {
     EXPECT_FALSE(direct.Query("SELECT keppora_add_counter('keppora_test_till_b', '总店')").ok());
     EXPECT_FALSE(direct.Query("UPDATE keppora_counter_shop SET shop = '总店'").ok());
     EXPECT_FALSE(direct.Query("SET SESSION AUTHORIZATION keppora_test_till_a").ok());
+}
+
+// 统计 for one shop: the members who joined there, the points its counters added; the whole chain
+// counts everything, imported or made by a counter no shop names.
+TEST(ChainAdminTest, aShopsFigures_areItsMembersAndWhatItsCountersAdded) {
+    MakeCounterLogin("keppora_test_till_a");
+    MakeCounterLogin("keppora_test_till_b");
+    TestDatabase database;
+    std::unique_ptr<PgStore> owner = database.InitialisedStore();
+    ASSERT_TRUE(pg::AddCounter(owner->connection(), "keppora_test_till_a", "总店").ok());
+    ASSERT_TRUE(pg::AddCounter(owner->connection(), "keppora_test_till_b", "西湖店").ok());
+    PgStore tillA(database.conninfo() + " user=keppora_test_till_a");
+    PgStore tillB(database.conninfo() + " user=keppora_test_till_b");
+    ASSERT_TRUE(tillA.Enrol({"8001", "张三", "", "10", "", NewChangeKey()}).ok());
+    ASSERT_TRUE(tillB.Enrol({"8002", "李四", "", "20", "", NewChangeKey()}).ok());
+    ASSERT_TRUE(tillB.AddPoints(Sale("8001", "10", "5")).ok());  // 张三 shops at 西湖店 too
+    ASSERT_TRUE(tillA.AddPoints(Sale("8001", "15", "7")).ok());
+    ASSERT_TRUE(owner->Enrol({"8003", "王五", "", "1", "", NewChangeKey()}).ok());
+    ASSERT_TRUE(owner->AddPoints(Sale("8003", "1", "100")).ok());  // no shop
+
+    EXPECT_EQ(tillA.ListShops().value(), (std::vector<std::string>{"总店", "西湖店"}));
+    const std::chrono::year_month_day day{std::chrono::year(2026), std::chrono::month(12),
+                                          std::chrono::day(13)};
+    const Result<ShopReport> zong = tillA.ReadReportOfShop(day, "总店");
+    ASSERT_TRUE(zong.ok()) << zong.reason();
+    EXPECT_EQ(zong->members, 1u);
+    EXPECT_EQ(zong->outstandingPoints, 22);
+    EXPECT_EQ(zong->ledgerEntries, 1u);
+    EXPECT_EQ(zong->days.back().points, 7);
+    const Result<ShopReport> xihu = tillA.ReadReportOfShop(day, "西湖店");
+    ASSERT_TRUE(xihu.ok()) << xihu.reason();
+    EXPECT_EQ(xihu->members, 1u);
+    EXPECT_EQ(xihu->outstandingPoints, 20);
+    EXPECT_EQ(xihu->days.back().points, 5);
+    const Result<ShopReport> chain = tillA.ReadReport(day);
+    ASSERT_TRUE(chain.ok()) << chain.reason();
+    EXPECT_EQ(chain->members, 3u);
+    EXPECT_EQ(chain->ledgerEntries, 3u);
+    EXPECT_EQ(chain->days.back().points, 112);
+    EXPECT_EQ(tillA.ReadReportOfShop(day, "没有这家店")->members, 0u);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ CREATE SEQUENCE keppora_password_last_failure MINVALUE 0;
 -- again at that cost.
 CREATE FUNCTION keppora_check_password(typed text)
 RETURNS TABLE (answer text, wait_seconds integer)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp SET lock_timeout = '5s' AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp SET lock_timeout = '3s' AS $$
 DECLARE
     setting keppora_password_setting%ROWTYPE;
     stored text;
