@@ -128,6 +128,11 @@ Result<ShopReport> WaitingStore::ReadReport(std::chrono::year_month_day today) {
     return Wait("正在统计，请稍候…", [&] { return store_->ReadReport(today); });
 }
 
+Result<std::vector<Result<Saved>>> WaitingStore::AddKeptPoints(
+    const std::vector<PointsEntry>& entries) {
+    return Wait(kSaving, [&] { return store_->AddKeptPoints(entries); });
+}
+
 Result<std::vector<std::string>> WaitingStore::ListShops() {
     return Wait(kReading, [&] { return store_->ListShops(); });
 }

@@ -17,6 +17,7 @@ enum class Failure {
     Unavailable,   // the store cannot be read or changed now (unreadable, held by another
                    // program, a server out of reach); nothing was changed
     NotSaved,      // the change could not be written; nothing was changed
+    InDoubt,       // the change was sent, and whether it was stored is not known
     PartlySaved,   // the change is stored but one of its records is not
 };
 

@@ -27,6 +27,9 @@ struct CardRecord {
     Status historyRead = Status::Ok();     // why the history could not be read
     Status historyStarted = Status::Ok();  // why a new card's history could not be started
     Status backup = Status::Ok();          // the day's backup, when this look-up made one
+    // Set when the store could not be reached: the card as this counter last saw it then (its
+    // items only, the history empty), or its number alone (all empty) when it never saw it.
+    std::optional<DateTime> lastSeen;
 };
 
 enum class EntryKind { Addition, Redemption };
@@ -68,9 +71,12 @@ struct Enrolment {
 
 // What a change left stored.
 struct Saved {
-    std::string total;              // the card's stored total now
+    std::string total;              // the card's stored total now; empty when `kept`
     Status records = Status::Ok();  // Failure::PartlySaved when a record could not be stored
     Status backup = Status::Ok();   // the day's backup, when this change made one
+    // An addition kept on this computer, the store being out of reach (or not saying whether it
+    // took it): it is added when the store is reached, once, by its key. The total is not known.
+    bool kept = false;
 };
 
 inline constexpr std::string_view kEmptyPasswordMessage = "管理密码不能为空";
@@ -105,6 +111,13 @@ class Store {
     [[nodiscard]] virtual Result<Saved> RedeemPoints(const PointsEntry& entry) = 0;
     [[nodiscard]] virtual Result<Saved> TakeBack(const TakeBackEntry& entry) = 0;
     [[nodiscard]] virtual Result<Saved> Enrol(const Enrolment& enrolment) = 0;
+
+    // Additions kept while the store could not be reached, sent in the order they were made as
+    // one batch: each has no total seen and applies to whatever total is stored, once by its key
+    // (one already stored answers as stored). The answer for each, in order; fails as a whole,
+    // storing none, when the batch could not be sent or its answer was lost.
+    [[nodiscard]] virtual Result<std::vector<Result<Saved>>> AddKeptPoints(
+        const std::vector<PointsEntry>& entries) = 0;
 
     [[nodiscard]] virtual Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() = 0;
 

@@ -208,6 +208,18 @@ Result<Saved> FolderStore::Enrol(const Enrolment& enrolment) {
     return saved;
 }
 
+// A data folder is never out of reach, so it keeps nothing; should it be given kept additions,
+// each is added in turn as any addition is.
+Result<std::vector<Result<Saved>>> FolderStore::AddKeptPoints(
+    const std::vector<PointsEntry>& entries) {
+    std::vector<Result<Saved>> answers;
+    answers.reserve(entries.size());
+    for (const PointsEntry& entry : entries) {
+        answers.push_back(AddPoints(entry));
+    }
+    return answers;
+}
+
 Result<std::unique_ptr<MemberFinder>> FolderStore::OpenMemberSearch() {
     Result<MemberFile> members = ReadMembersForStore(folder_.paths);
     if (!members.ok()) {

@@ -177,6 +177,7 @@ Result<Saved> PgStore::Settle(const std::string& key, const pg::Words& happened)
         return Status::Fail(Failure::NotSaved, pg::Sentence({happened.what, "请再操作一次。"}));
     }
     return Status::Fail(
+        Failure::InDoubt,
         pg::Sentence({happened.what, "请重新查询这张卡，看清积分后再操作。"}, pg::kMaybeSaved));
 }
 
@@ -226,6 +227,20 @@ Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
                      {key, enrolment.card, enrolment.name, enrolment.phone, enrolment.openingPoints,
                       enrolment.remark},
                      key, ChangeOperation::Enrolment);
+}
+
+Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<PointsEntry>& entries) {
+    std::vector<Result<Saved>> answers;
+    answers.reserve(entries.size());
+    for (const PointsEntry& entry : entries) {
+        Result<Saved> answer = AddPoints(entry);
+        if (!answer.ok() &&
+            (answer.kind() == Failure::Unavailable || answer.kind() == Failure::InDoubt)) {
+            return answer.status();  // the rest waits for the link
+        }
+        answers.push_back(std::move(answer));
+    }
+    return answers;
 }
 
 Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {

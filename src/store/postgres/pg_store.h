@@ -31,6 +31,8 @@ class PgStore final : public Store {
     Result<Saved> RedeemPoints(const PointsEntry& entry) override;
     Result<Saved> TakeBack(const TakeBackEntry& entry) override;
     Result<Saved> Enrol(const Enrolment& enrolment) override;
+    Result<std::vector<Result<Saved>>> AddKeptPoints(
+        const std::vector<PointsEntry>& entries) override;
     Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
     Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
     Result<std::vector<std::string>> ListShops() override;

@@ -138,7 +138,7 @@ TEST(PgWaitsTest, aLinkGoneSilent_endsWithinTheBound_andSaysItDoesNotKnow) {
     Clock::time_point start = Clock::now();
     const Result<Saved> sale = store.AddPoints(Sale("8001"));
     EXPECT_LT(Since(start), kShortWaits.statementRun + kShortWaits.settle + kSlack);
-    EXPECT_EQ(sale.kind(), Failure::Failed);
+    EXPECT_EQ(sale.kind(), Failure::InDoubt);
     EXPECT_EQ(sale.reason(),
               "数据库没有及时答复。不知道这次操作是否已经保存。"
               "请重新查询这张卡，看清积分后再操作。");
