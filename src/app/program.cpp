@@ -9,7 +9,7 @@
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/counter_operations.h"
-#include "app/database_commands.h"
+#include "app/database_module_loader.h"
 #include "app/database_setting.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
@@ -22,8 +22,6 @@
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
 #include "store/folder/folder_store.h"
-#include "store/postgres/pg_connection.h"
-#include "store/postgres/pg_store.h"
 
 namespace keppora::app {
 namespace {
@@ -50,29 +48,48 @@ std::string UserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
 }
 
+// Tells at the terminal why a command without a window could not run.
+int CannotRun(const std::string& reason) {
+    Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
+    return kCannotStart;
+}
+
 // Tells of a failure to start where the person starting the program looks: the terminal and,
 // since the desktop menu has none, a message box.
 int CannotStart(const std::string& reason) {
-    Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
+    CannotRun(reason);
     gui::MessageBox(reason, MessageKind::Warning, "提示");
     return kCannotStart;
 }
 
+int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) {
+    const Result<const database::Module*> module = LoadDatabaseModule();
+    if (!module.ok()) {
+        return CannotRun(module.reason());
+    }
+    return (*module)->runCommand(conninfo, DatabaseCommandOf(command));
+}
+
 // A counter on a database: several may run at once, so no folder is locked.
 int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std::string& conninfo) {
+    const Result<const database::Module*> module = LoadDatabaseModule();
     if (command.action == CommandLine::Action::ReadOnly) {
-        PgStore store(conninfo, pg::kCommandWaits);
-        return RunReadOnlyCommands(command, store, store.Describe());
+        if (!module.ok()) {
+            return CannotRun(module.reason());
+        }
+        const std::unique_ptr<Store> store = (*module)->openCommandStore(conninfo);
+        return RunReadOnlyCommands(command, *store, store->Describe());
     }
-    auto store = std::make_unique<PgStore>(conninfo);
     QApplication application(argc, argv);
     SetUpApplication(application);
-    // A schema this program cannot use stops it here; a server out of reach does not: the
-    // sign-in says so at every try and works once the server is back.
-    if (Status ready = store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
-        return CannotStart(ready.reason());
+    if (!module.ok()) {
+        return CannotStart(module.reason());
     }
-    MainWindow window(std::move(store), TheCounterOperations());
+    Result<std::unique_ptr<Store>> store = (*module)->openCounterStore(conninfo);
+    if (!store.ok()) {
+        return CannotStart(store.reason());
+    }
+    MainWindow window(std::move(store).value(), TheCounterOperations());
     if (!window.StartUp()) {
         return 0;
     }
@@ -100,7 +117,10 @@ int RunProgram(int argc, char* argv[]) {
         case CommandLine::Action::ShowHelp: {
             std::optional<DatabaseChoice> databaseChoice;
             if (database) {
-                databaseChoice = DatabaseChoice{PgStore(*database).Describe(), !command.database};
+                const Result<const database::Module*> module = LoadDatabaseModule();
+                databaseChoice =
+                    DatabaseChoice{module.ok() ? (*module)->describe(*database) : module.reason(),
+                                   !command.database};
             }
             Print(stdout, HelpText(folder, databaseChoice));
             return 0;
