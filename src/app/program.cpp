@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
+#include "store/data_folder_choice.h"
 #include "store/folder/folder_store.h"
 
 namespace keppora::app {
@@ -46,6 +47,10 @@ QStringList ArgumentsOf(int argc, char* argv[]) {
 // ~/.local/share/Keppora on Linux.
 std::string UserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+}
+
+std::string HomeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
 }
 
 // Tells at the terminal why a command without a window could not run.
@@ -85,11 +90,17 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
     if (!module.ok()) {
         return CannotStart(module.reason());
     }
-    Result<std::unique_ptr<Store>> store = (*module)->openCounterStore(conninfo);
+    // The counter's own files (kept additions, cards seen, the sign-in hash) are its owner's
+    // alone: the folder is made readable by its owner only.
+    const std::string folder = CounterFolder(SettingFile(), HomeFolder(), UserDataFolder());
+    if (Status made = PrepareDataFolder({folder, DataFolderSource::UserFolder}); !made.ok()) {
+        return CannotStart(made.reason());
+    }
+    Result<database::CounterStore> store = (*module)->openCounterStore(conninfo, folder);
     if (!store.ok()) {
         return CannotStart(store.reason());
     }
-    MainWindow window(std::move(store).value(), TheCounterOperations());
+    MainWindow window(std::move(store->store), TheCounterOperations(), store->offline);
     if (!window.StartUp()) {
         return 0;
     }
@@ -120,7 +131,8 @@ int RunProgram(int argc, char* argv[]) {
                 const Result<const database::Module*> module = LoadDatabaseModule();
                 databaseChoice =
                     DatabaseChoice{module.ok() ? (*module)->describe(*database) : module.reason(),
-                                   !command.database};
+                                   !command.database,
+                                   CounterFolder(SettingFile(), HomeFolder(), UserDataFolder())};
             }
             Print(stdout, HelpText(folder, databaseChoice));
             return 0;

@@ -9,12 +9,31 @@
 namespace keppora::database {
 namespace {
 
-Result<std::unique_ptr<Store>> OpenCounterStore(const std::string& conninfo) {
-    auto store = std::make_unique<PgStore>(conninfo);
-    if (Status ready = store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
+// A counter goes on selling while the server is out of reach: additions are kept in its own
+// folder and sent when the server is back, on a connection of their own.
+CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online,
+                                [[maybe_unused]] const std::string& conninfo,
+                                [[maybe_unused]] const std::string& counterFolder) {
+    // The offline store (store/offline/offline_store.h, library keppora_offline_store) wraps the
+    // online one here:
+    //   auto store = std::make_unique<OfflineStore>(
+    //       std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
+    //       counterFolder);
+    //   OfflineCounter* offline = store.get();
+    //   return {std::move(store), offline};
+    // Until it is there, the counter works while the server is reachable only.
+    return {std::move(online), nullptr};
+}
+
+Result<CounterStore> OpenCounterStore(const std::string& conninfo,
+                                      const std::string& counterFolder) {
+    auto online = std::make_unique<PgStore>(conninfo);
+    // A schema this program cannot use stops the start; a server out of reach does not (see
+    // KeepSellingOffline).
+    if (Status ready = online->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
         return ready;
     }
-    return std::unique_ptr<Store>(std::move(store));
+    return KeepSellingOffline(std::move(online), conninfo, counterFolder);
 }
 
 std::unique_ptr<Store> OpenCommandStore(const std::string& conninfo) {

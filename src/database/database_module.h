@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/status.h"
+#include "store/offline/offline_state.h"
 #include "store/store.h"
 
 namespace keppora::database {
@@ -24,16 +25,25 @@ struct Command {
     std::string shop;     // AddCounter
 };
 
+// The store a counter sells on, and what it tells of the additions it keeps while the server is
+// out of reach (none for a store that keeps none).
+struct CounterStore {
+    std::unique_ptr<Store> store;
+    OfflineCounter* offline = nullptr;
+};
+
 struct Module {
     // The program's version and the table's revision, which the program checks before it uses
     // anything else: a module of another build may lay out the table or the store otherwise.
     const char* version;
     std::uint32_t revision;
 
-    // The store a counter sells on. The schema is checked (and upgraded when older) first, so a
-    // database this program cannot use is refused here; a server out of reach is not: the
-    // sign-in says so at every try and works once the server is back.
-    Result<std::unique_ptr<Store>> (*openCounterStore)(const std::string& conninfo);
+    // The store a counter sells on, keeping its own files in `counterFolder`, which is there.
+    // The schema is checked (and upgraded when older) first, so a database this program cannot
+    // use is refused here; a server out of reach is not: the sign-in says so at every try and
+    // works once the server is back.
+    Result<CounterStore> (*openCounterStore)(const std::string& conninfo,
+                                             const std::string& counterFolder);
     // The store --report and the exports read at a terminal, which waits as long as a command
     // may.
     std::unique_ptr<Store> (*openCommandStore)(const std::string& conninfo);
