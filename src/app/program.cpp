@@ -100,7 +100,8 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
     if (!store.ok()) {
         return CannotStart(store.reason());
     }
-    MainWindow window(std::move(store->store), TheCounterOperations(), store->offline);
+    MainWindow window(std::move(store->store), TheCounterOperations(), store->offline,
+                      MainWindow::Controls::AtSignIn);
     if (!window.StartUp()) {
         return 0;
     }
@@ -189,7 +190,8 @@ int RunProgram(int argc, char* argv[]) {
     if (Status recovered = store->Recover(); !recovered.ok()) {
         gui::MessageBox(recovered.reason(), MessageKind::Error, kErrorTitle);
     }
-    MainWindow window(std::move(store), TheCounterOperations());
+    MainWindow window(std::move(store), TheCounterOperations(), nullptr,
+                      MainWindow::Controls::AtSignIn);
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }
