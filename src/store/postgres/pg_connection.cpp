@@ -162,7 +162,7 @@ Answer Connection::Connect(Deadline until) {
         connection, [](void*, const char*) {}, nullptr);
     // Nothing blocks: every wait below is the program's own, with its deadline.
     PQsetnonblocking(connection, 1);
-    Answer limited = SetLimits(waits_.cardHeld, waits_.statement, until);
+    Answer limited = SetLimits(waits_, until);
     if (limited.outcome != Outcome::Done) {
         connection_.reset();
         return NotSent(CannotConnect(true));
@@ -171,11 +171,12 @@ Answer Connection::Connect(Deadline until) {
 }
 
 // The server's own limits, for this session.
-Answer Connection::SetLimits(std::chrono::milliseconds cardHeld,
-                             std::chrono::milliseconds statement, Deadline until) {
+Answer Connection::SetLimits(const Waits& limits, Deadline until) {
     if (!Send("SELECT set_config('lock_timeout', $1, false), "
-              "set_config('statement_timeout', $2, false)",
-              {Milliseconds(cardHeld), Milliseconds(statement)})) {
+              "set_config('statement_timeout', $2, false), "
+              "set_config('idle_in_transaction_session_timeout', $3, false)",
+              {Milliseconds(limits.cardHeld), Milliseconds(limits.statement),
+               Milliseconds(limits.idleInTransaction)})) {
         return Lost(ConnectionBroke());
     }
     return AnswerBy(until);
@@ -435,7 +436,7 @@ void CopyField(std::string& row, const std::optional<std::string_view>& value) {
 Status Connection::RunScript(const std::string& script) {
     const auto fresh = [this] { return Within(waits_.statementRun); };
     if (Answer lifted = Connect(fresh()); lifted.outcome == Outcome::Done) {
-        lifted = SetLimits(std::chrono::milliseconds(0), std::chrono::milliseconds(0), fresh());
+        lifted = SetLimits(kCommandWaits, fresh());
         if (lifted.outcome != Outcome::Done) {
             return RowsOf(std::move(lifted)).status();
         }
@@ -453,8 +454,7 @@ Status Connection::RunScript(const std::string& script) {
         }
     }
     // The counter's limits again; a connection that cannot have them is made anew.
-    if (connection_ &&
-        SetLimits(waits_.cardHeld, waits_.statement, fresh()).outcome != Outcome::Done) {
+    if (connection_ && SetLimits(waits_, fresh()).outcome != Outcome::Done) {
         connection_.reset();
     }
     if (answer.outcome == Outcome::Done) {

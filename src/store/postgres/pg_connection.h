@@ -124,8 +124,8 @@ class Connection {
   private:
     bool EndedWhileIdle() const;
     Answer Connect(Deadline until);
-    Answer SetLimits(std::chrono::milliseconds cardHeld, std::chrono::milliseconds statement,
-                     Deadline until);
+    // The server's limits of `limits` (a lock, a statement, a transaction left waiting).
+    Answer SetLimits(const Waits& limits, Deadline until);
     bool Send(std::string_view sql, const Parameters& parameters);
     bool SendText(const std::string& sql);
     bool FlushBy(Deadline until);
