@@ -408,6 +408,24 @@ Status Connection::EndCopy() {
     }
 }
 
+std::string ArrayText(const std::vector<std::string>& elements) {
+    std::string text = "{";
+    for (const std::string& element : elements) {
+        if (text.size() > 1) {
+            text += ',';
+        }
+        text += '"';
+        for (const char c : element) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+            }
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
 void CopyField(std::string& row, const std::optional<std::string_view>& value) {
     if (!value) {
         row += "\\N";

@@ -143,6 +143,10 @@ class Connection {
     bool inTransaction_ = false;
 };
 
+// The text of an array, as the server reads a parameter of an array type ($1::text[]): every
+// element quoted, so none reads as NULL and any text keeps its bytes.
+std::string ArrayText(const std::vector<std::string>& elements);
+
 // Appends a value to a row in the COPY text format: backslash, tab, line breaks escaped, or \N
 // for NULL.
 void CopyField(std::string& row, const std::optional<std::string_view>& value);
