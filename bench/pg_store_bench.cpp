@@ -75,17 +75,17 @@ void MakeShop(const std::string& server) {
         "SELECT setval('keppora_member_order', " +
         members +
         " + 1, false); "
-        "INSERT INTO keppora_entry (kind, card, points, remark, in_history, in_ledger, "
+        "INSERT INTO keppora_entry (key, kind, card, points, remark, in_history, in_ledger, "
         "total_after) "
-        "SELECT 'opening', card, balance - " +
+        "SELECT gen_random_uuid(), 'opening', card, balance - " +
         perMember +
         ", '老顾客', true, false, "
         "(balance - " +
         perMember +
         ")::text FROM keppora_member ORDER BY listed; "
-        "INSERT INTO keppora_entry (kind, card, points, made, in_history, in_ledger, "
+        "INSERT INTO keppora_entry (key, kind, card, points, made, in_history, in_ledger, "
         "ledger_points) "
-        "SELECT 'addition', (" +
+        "SELECT gen_random_uuid(), 'addition', (" +
         first + " + g % " + members +
         ")::text, 50, "
         "timestamp '2026-12-13 09:30' - (g % 400) * interval '1 day', true, true, 50 "

@@ -26,6 +26,7 @@ if [ "${1:-}" = "--tests" ]; then
         libgtest-dev libbenchmark-dev    # logic tests and benchmarks (Qt Test comes with Qt)
         unzip                            # the tests read the written workbooks back
         postgresql postgresql-contrib    # a throwaway server for the database store's tests
+        time                             # /usr/bin/time -v: the import's memory, measured
     )
 fi
 bash scripts/install-missing.sh "${packages[@]}"

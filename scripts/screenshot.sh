@@ -4,8 +4,13 @@
 # 1234; then, with some members and ledger lines written in between, at the next start: a
 # wrong password, the sign-in dialog, the main window, a sale of card 8880123 followed by F8's
 # question to take it back, Ctrl+F's 查找会员 with the last four digits of a phone typed, and
-# the 统计 window (Ctrl+T).
+# the 统计 window (Ctrl+T). Then the main window of a counter whose database is out of reach:
+# keppora_offline_stand (tests/app/support/offline_stand.cpp) opens the real main window on the
+# same folder with a made-up offline state (three additions kept, two refused, each look-up
+# answered with the card as last seen two hours before): a look-up with the offline status line,
+# a kept addition, and the list of refused additions (F9).
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
+# KEPPORA_OFFLINE_STAND names the stand already built; otherwise the bench build makes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-shots}")"
@@ -20,12 +25,20 @@ if [ -z "$binary" ]; then
     binary=build/release/src/keppora
 fi
 binary="$(realpath "$binary")"
+stand="${KEPPORA_OFFLINE_STAND:-}"
+if [ -z "$stand" ]; then
+    bash scripts/install-deps.sh --tests
+    cmake --preset bench
+    cmake --build --preset bench --target keppora_offline_stand
+    stand=build/bench/tests/keppora_offline_stand
+fi
+stand="$(realpath "$stand")"
 
 data_dir="$(mktemp -d)"
 trap 'rm -rf "$data_dir"' EXIT
 mkdir -p "$out"
 
-export binary data_dir out
+export binary stand data_dir out
 xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "saved $out/$2"; }
     find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
@@ -130,4 +143,29 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     xdotool windowfocus --sync "$main" key ctrl+t
     report=$(find_window "^统计$")
     shoot "$report" report-window.png
+    kill $program
+    wait $program 2>/dev/null || true
+
+    # Offline: the same folder behind a made-up database out of reach.
+    "$stand" "$data_dir" &
+    program=$!
+    dialog=$(find_window "^请输入管理密码$")
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 50 "1234"
+    xdotool mousemove --window "$dialog" 260 100 click 1
+    main=$(find_window "^Keppora$")
+    xdotool windowfocus --sync "$main"
+    xdotool type --delay 50 "123"
+    xdotool key Return
+    sleep 1.5  # the status line follows the clock
+    shoot "$main" main-window-offline.png
+    xdotool type --delay 50 "50"
+    xdotool key Return
+    kept=$(find_window "^成功$")
+    shoot "$kept" offline-kept.png
+    xdotool windowfocus --sync "$kept" key Return
+    xdotool windowfocus --sync "$main" key F9
+    refused=$(find_window "^未能加上的积分$")
+    shoot "$refused" refused-list.png
+    kill $program
 '

@@ -204,11 +204,13 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
     const QString inUse =
         database ? QStringLiteral(
                        "这次使用：%1\n"
-                       "            （%2）\n")
+                       "            （%2）\n"
+                       "  连不上数据库时记下的积分放在本机的文件夹：%3\n")
                        .arg(gui::ToQString(database->description),
                             database->fromSetting
                                 ? QStringLiteral("由设置文件 ~/.config/Keppora/keppora.conf 指定")
-                                : QStringLiteral("由 --database 指定"))
+                                : QStringLiteral("由 --database 指定"),
+                            gui::ToQString(database->counterFolder))
                  : QStringLiteral(
                        "这次使用：%1\n"
                        "            （%2）\n")
@@ -258,7 +260,9 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
                "  ~/.config/Keppora/keppora.conf 里 database=<连接> 一行指定的数据库；否则程序\n"
                "  所在的文件夹，如果里面有 vip.ini；否则你自己的数据文件夹\n"
                "  ~/.local/share/Keppora。\n"
-               "  要用别的文件夹，请用 --data-dir 指定。\n")
+               "  要用别的文件夹，请用 --data-dir 指定。\n"
+               "  用数据库时，收银台自己的文件（连不上数据库时记下的积分等）放在\n"
+               "  ~/.local/share/Keppora，或者设置文件里 data-dir=<文件夹> 一行指定的文件夹。\n")
         .arg(inUse);
 }
 

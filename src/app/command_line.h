@@ -46,8 +46,9 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The database a start uses instead of a data folder, and where it was named.
 struct DatabaseChoice {
-    std::string description;   // host and name, never a password
-    bool fromSetting = false;  // the setting file rather than --database
+    std::string description;    // host and name, never a password
+    bool fromSetting = false;   // the setting file rather than --database
+    std::string counterFolder;  // where this counter keeps its own files
 };
 
 // What --help prints: the options, and which data folder or database this start would use and

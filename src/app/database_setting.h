@@ -13,4 +13,11 @@ std::string SettingFile();
 // start with # are comments.
 std::optional<std::string> DatabaseSetting(const std::string& settingFile);
 
+// The folder where a counter on a database keeps its own files (the additions it keeps while
+// the server is out of reach, the cards it saw, its sign-in hash): the one the setting file's
+// `data-dir=` line names, a path that is not absolute (~/ included) being taken from the home
+// folder; else the user's own data folder. Decides only; nothing is made or checked.
+std::string CounterFolder(const std::string& settingFile, const std::string& homeFolder,
+                          const std::string& userFolder);
+
 }  // namespace keppora::app

@@ -9,10 +9,11 @@
 
 #include "app/find_member_dialog.h"
 #include "app/maker_link.h"
+#include "app/offline_line.h"
 #include "app/password_dialog.h"
+#include "app/refused_list_window.h"
 #include "app/report_window.h"
 #include "app/setup_password_dialog.h"
-#include "app/waiting_store.h"
 #include "counter/counter_messages.h"
 #include "counter/roles.h"
 #include "platform/clock.h"
@@ -73,9 +74,11 @@ Control& Find(QWidget& window, std::string_view role) {
 MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operations)
     : MainWindow(std::make_unique<FolderStore>(dataFolder), std::move(operations)) {}
 
-MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations)
+MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations,
+                       OfflineCounter* offline)
     : ui_(std::make_unique<Ui::MainWindow>()),
       store_(std::make_unique<WaitingStore>(std::move(store), [this] { return StatusLine(); })),
+      offline_(offline),
       operations_(std::move(operations)),
       counter_(*store_),
       screen_(*this),
@@ -101,6 +104,11 @@ MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operation
                [this] { FindMember(); });
     // No menu text: the shop's figures are no card's business.
     AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
+    if (offline_ != nullptr) {
+        AddCommand(QStringLiteral("未能加上的积分…"), QKeySequence(Qt::Key_F9),
+                   [this] { ShowRefused(); });
+        ShowOfflineLine();
+    }
 
     clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::UpdateClock);
@@ -186,6 +194,21 @@ void MainWindow::ShowReport() {
     report->activateWindow();
 }
 
+// One list at a time, beside the counter: F9 again reads it anew and brings it to the front.
+void MainWindow::ShowRefused() {
+    auto* list = findChild<RefusedListWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (list == nullptr) {
+        list = new RefusedListWindow(*offline_, *store_, &AskForRefusedExportPath, this);
+    }
+    if (!list->Refresh()) {
+        list->hide();
+        return;
+    }
+    list->show();
+    list->raise();
+    list->activateWindow();
+}
+
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {
     if (const CounterOperation& run = operations_.*operation) {
         run(screen_, counter_);
@@ -219,6 +242,26 @@ QLabel* MainWindow::StatusLine() {
 
 void MainWindow::UpdateClock() {
     screen_.SetText(role::kClockLabel, TimeStamp(counter_.clock()));
+    ShowOfflineLine();
+}
+
+// The busy line has the status line while a store call waits, and puts back what it said when
+// the call ends; the next tick brings it up to date.
+void MainWindow::ShowOfflineLine() {
+    if (offline_ == nullptr || store_->Waiting()) {
+        return;
+    }
+    const OfflineLine line = OfflineLineOf(offline_->State());
+    QLabel& label = *ui_->statusLine;
+    if (label.text() != line.text) {
+        label.setText(line.text);
+    }
+    const QColor colour = line.alert ? QColor(255, 0, 0) : palette().color(QPalette::WindowText);
+    if (label.palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label.setPalette(palette);
+    }
 }
 
 }  // namespace keppora::app

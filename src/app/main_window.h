@@ -13,8 +13,10 @@
 
 #include "app/counter_operations.h"
 #include "app/enter_key_filter.h"
+#include "app/waiting_store.h"
 #include "counter/counter.h"
 #include "platform/gui/qt_screen.h"
+#include "store/offline/offline_state.h"
 #include "store/store.h"
 
 namespace Ui {
@@ -30,7 +32,11 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    MainWindow(std::unique_ptr<Store> store, CounterOperations operations);
+    // `offline`, for a store that keeps additions while its server is out of reach (it may be
+    // the store itself, which the window then owns): the status line says so at every tick of
+    // the clock, and F9 lists the kept additions the server refused.
+    MainWindow(std::unique_ptr<Store> store, CounterOperations operations,
+               OfflineCounter* offline = nullptr);
     // On the data folder's files.
     MainWindow(const std::string& dataFolder, CounterOperations operations);
     ~MainWindow() override;
@@ -41,7 +47,8 @@ class MainWindow final : public QWidget {
     // once, with nothing shown or written.
     bool StartUp();
 
-    // ClockTimer's tick: ClockLabel shows the current time.
+    // ClockTimer's tick: ClockLabel shows the current time, and the status line what the
+    // offline counter says, unless a store call has the line.
     void UpdateClock();
 
     // The clock that the window shows and that stamps every entry; tests stop it.
@@ -62,10 +69,13 @@ class MainWindow final : public QWidget {
     void ShowCardEntryMenu(const QPoint& position);
     void FindMember();
     void ShowReport();
+    void ShowRefused();
     QLabel* StatusLine();
+    void ShowOfflineLine();
 
     std::unique_ptr<Ui::MainWindow> ui_;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<WaitingStore> store_;
+    OfflineCounter* offline_;
     CounterOperations operations_;
     Counter counter_;
     gui::QtScreen screen_;

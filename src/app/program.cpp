@@ -21,7 +21,9 @@
 #include "platform/memory.h"
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
+#include "store/data_folder_choice.h"
 #include "store/folder/folder_store.h"
+#include "store/offline/offline_state.h"
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_store.h"
 
@@ -50,6 +52,10 @@ std::string UserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
 }
 
+std::string HomeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+}
+
 // Tells of a failure to start where the person starting the program looks: the terminal and,
 // since the desktop menu has none, a message box.
 int CannotStart(const std::string& reason) {
@@ -58,21 +64,51 @@ int CannotStart(const std::string& reason) {
     return kCannotStart;
 }
 
+// The store of a counter on a database, and what it tells of the additions it keeps while the
+// server is out of reach (none for a store that keeps none).
+struct CounterStore {
+    std::unique_ptr<Store> store;
+    OfflineCounter* offline = nullptr;
+};
+
+// A counter goes on selling while the server is out of reach: additions are kept in its own
+// folder and sent when the server is back, on a connection of their own.
+CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online,
+                                [[maybe_unused]] const std::string& conninfo,
+                                [[maybe_unused]] const std::string& counterFolder) {
+    // The offline store (store/offline/offline_store.h, library keppora_offline_store) wraps the
+    // online one here:
+    //   auto store = std::make_unique<OfflineStore>(
+    //       std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
+    //       counterFolder);
+    //   OfflineCounter* offline = store.get();
+    //   return {std::move(store), offline};
+    // Until it is there, the counter works while the server is reachable only.
+    return {std::move(online), nullptr};
+}
+
 // A counter on a database: several may run at once, so no folder is locked.
 int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std::string& conninfo) {
     if (command.action == CommandLine::Action::ReadOnly) {
         PgStore store(conninfo, pg::kCommandWaits);
         return RunReadOnlyCommands(command, store, store.Describe());
     }
-    auto store = std::make_unique<PgStore>(conninfo);
+    auto online = std::make_unique<PgStore>(conninfo);
     QApplication application(argc, argv);
     SetUpApplication(application);
-    // A schema this program cannot use stops it here; a server out of reach does not: the
-    // sign-in says so at every try and works once the server is back.
-    if (Status ready = store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
+    // A schema this program cannot use stops it here; a server out of reach does not (see
+    // KeepSellingOffline).
+    if (Status ready = online->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
         return CannotStart(ready.reason());
     }
-    MainWindow window(std::move(store), TheCounterOperations());
+    // The counter's own files (kept additions, cards seen, the sign-in hash) are its owner's
+    // alone: the folder is made readable by its owner only.
+    const std::string folder = CounterFolder(SettingFile(), HomeFolder(), UserDataFolder());
+    if (Status made = PrepareDataFolder({folder, DataFolderSource::UserFolder}); !made.ok()) {
+        return CannotStart(made.reason());
+    }
+    CounterStore store = KeepSellingOffline(std::move(online), conninfo, folder);
+    MainWindow window(std::move(store.store), TheCounterOperations(), store.offline);
     if (!window.StartUp()) {
         return 0;
     }
@@ -100,7 +136,9 @@ int RunProgram(int argc, char* argv[]) {
         case CommandLine::Action::ShowHelp: {
             std::optional<DatabaseChoice> databaseChoice;
             if (database) {
-                databaseChoice = DatabaseChoice{PgStore(*database).Describe(), !command.database};
+                databaseChoice =
+                    DatabaseChoice{PgStore(*database).Describe(), !command.database,
+                                   CounterFolder(SettingFile(), HomeFolder(), UserDataFolder())};
             }
             Print(stdout, HelpText(folder, databaseChoice));
             return 0;

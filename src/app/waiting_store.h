@@ -27,6 +27,9 @@ class WaitingStore final : public Store {
     WaitingStore(std::unique_ptr<Store> store, StatusLineFinder statusLine);
     ~WaitingStore() override;
 
+    // Whether a call is running: its busy line may have the status line.
+    bool Waiting() const { return waiting_; }
+
     std::string Describe() const override;
     Status Recover() override;
     Result<CardRecord> LookUp(std::string_view card) override;

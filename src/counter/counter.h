@@ -19,6 +19,9 @@ struct ShownCard {
     std::string card;
     std::string name;
     std::string total;  // 积分 as stored
+    // Set when the look-up found the store out of reach: the card as this counter last saw it
+    // then. Its total now is not known, so nothing is computed from it.
+    std::optional<DateTime> lastSeen;
 };
 
 // The last addition or redemption of this run.

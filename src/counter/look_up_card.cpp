@@ -4,8 +4,30 @@
 
 #include "counter/counter_messages.h"
 #include "counter/roles.h"
+#include "platform/clock.h"
 
 namespace keppora {
+namespace {
+
+// The store was out of reach: the card as this counter last saw it, told as such in the
+// history box, whose own text is not kept here.
+std::string LastSeenNote(const CardRecord& found) {
+    const Member& member = found.member;
+    const std::string adding = "现在加的积分先记在本机，连上数据库后自动加上。";
+    if (!member.enrolled() && member.phone.empty()) {
+        return "连不上数据库，本机也没有这张卡的记录，不知道它的姓名和积分。" + adding;
+    }
+    return "连不上数据库。这是本机在 " + ToText(*found.lastSeen) +
+           " 看到的这张卡，积分可能已经变了。" + adding;
+}
+
+// A total last seen is marked, so that no one takes it for the total now, and no whole number
+// a redemption could start from.
+std::string LastSeenTotal(const std::string& points) {
+    return points.empty() ? points : points + "?";
+}
+
+}  // namespace
 
 void LookUpCard(Screen& screen, Counter& counter) {
     const std::string card = screen.Text(role::kCardEntryBox);
@@ -27,13 +49,14 @@ void LookUpCard(Screen& screen, Counter& counter) {
         return;
     }
     const Member& member = found->member;
-    screen.SetText(role::kHistoryBox, found->history);
+    const std::string total = found->lastSeen ? LastSeenTotal(member.points) : member.points;
+    screen.SetText(role::kHistoryBox, found->lastSeen ? LastSeenNote(*found) : found->history);
     screen.SetText(role::kCardBox, card);
     screen.SetText(role::kNameBox, member.name);
     screen.SetText(role::kPhoneBox, member.phone);
-    screen.SetText(role::kPointsBanner, member.points);
-    screen.SetText(role::kCurrentPointsBox, member.points);
-    counter.shown = ShownCard{card, member.name, member.points};
+    screen.SetText(role::kPointsBanner, total);
+    screen.SetText(role::kCurrentPointsBox, total);
+    counter.shown = ShownCard{card, member.name, total, found->lastSeen};
 
     if (!found->historyRead.ok()) {
         Refuse(screen, "无法读取这张卡的备注：" + found->historyRead.reason());

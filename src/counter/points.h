@@ -17,6 +17,9 @@ namespace keppora {
 inline constexpr std::string_view kLookUpFirstMessage = "请先查询该卡号，再操作积分！";
 inline constexpr std::string_view kEditedTotalMessage =
     "当前积分和会员记录不一样，请重新查询后再操作。";
+// A card the look-up could only show as this counter last saw it: its balance now is not known.
+inline constexpr std::string_view kLastSeenRedemptionMessage =
+    "连不上数据库，不知道这张卡现在的积分，不能兑换。请连上数据库后重新查询这张卡。";
 
 // The card in CardEntryBox, when the last look-up put that same card on screen; otherwise the
 // cashier is told (with noCardMessage for an empty box or the prefix alone) and nothing is

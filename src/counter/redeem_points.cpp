@@ -14,6 +14,10 @@ void RedeemPoints(Screen& screen, Counter& counter) {
     if (!card) {
         return;
     }
+    if (counter.shown->lastSeen) {
+        Refuse(screen, kLastSeenRedemptionMessage);
+        return;
+    }
     const std::string required = screen.Text(role::kRequiredPointsBox);
     const ParsedInteger cost = ToInteger(required);
     if (!cost.whole() || cost.value < 0) {

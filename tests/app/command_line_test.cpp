@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <string>
 
 #include "app/window_test_support.h"
@@ -69,6 +70,19 @@ class CommandLineTest : public QObject {
                 const QString& program = QStringLiteral(KEPPORA_BINARY),
                 Display display = Display::Offscreen) {
         QProcess process;
+        process.setProcessEnvironment(Environment(display));
+        process.start(program, arguments);
+        if (!process.waitForFinished(20000)) {
+            process.kill();  // it started a window instead of answering
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The program's own home, data and setting folders.
+    QProcessEnvironment Environment(Display display) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home_.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
@@ -81,15 +95,7 @@ class CommandLineTest : public QObject {
             environment.remove(QStringLiteral("DISPLAY"));
             environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        if (!process.waitForFinished(20000)) {
-            process.kill();  // it started a window instead of answering
-            process.waitForFinished();
-            return {};
-        }
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return environment;
     }
 
   private slots:
@@ -203,6 +209,55 @@ class CommandLineTest : public QObject {
         QVERIFY2(withFolder.out.contains(QStringLiteral("这次使用：") + given.path()),
                  qPrintable(withFolder.out));
         QFile::remove(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")));
+    }
+
+    // A counter on a database keeps its own files in the user's data folder, or in the one the
+    // setting file's data-dir= names; a path that is not absolute is taken from the home folder.
+    void settingFile_namesTheCountersOwnFolder_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("none") << QByteArray("# data-dir=/elsewhere\n") << UserFolder();
+        QTest::newRow("empty") << QByteArray("data-dir =\n") << UserFolder();
+        QTest::newRow("absolute") << QByteArray("data-dir = /srv/keppora/\r\n")
+                                  << QStringLiteral("/srv/keppora");
+        QTest::newRow("from home")
+            << QByteArray("data-dir=~/收银台") << home_.filePath(QStringLiteral("收银台"));
+        QTest::newRow("relative") << QByteArray("data-dir=counter/files")
+                                  << home_.filePath(QStringLiteral("counter/files"));
+    }
+
+    void settingFile_namesTheCountersOwnFolder() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(home_.path()).mkpath(QStringLiteral(".config/Keppora")));
+        Write(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")),
+              "database=host=/nonexistent-keppora dbname=shop\n" + line);
+        const Run help = Keppora({QStringLiteral("--help")});
+        QFile::remove(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")));
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.contains(QStringLiteral("连不上数据库时记下的积分放在本机的文件夹：") +
+                                   folder + u'\n'),
+                 qPrintable(help.out));
+        QVERIFY2(!QDir(folder).exists(), "--help makes nothing");
+    }
+
+    // Started on a database, out of reach here, the counter makes its own folder, its owner's
+    // alone, before its window opens.
+    void databaseStart_makesTheCountersOwnFolder_forItsOwnerAlone() {
+        QVERIFY(QDir(home_.path()).mkpath(QStringLiteral(".config/Keppora")));
+        Write(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")),
+              "database=host=/nonexistent-keppora dbname=shop\ndata-dir=~/counter/own\n");
+        const QString folder = home_.filePath(QStringLiteral("counter/own"));
+        QProcess process;
+        process.setProcessEnvironment(Environment(Display::Offscreen));
+        process.start(QStringLiteral(KEPPORA_BINARY), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).exists(), 10000);
+        process.kill();
+        process.waitForFinished();
+        QFile::remove(home_.filePath(QStringLiteral(".config/Keppora/keppora.conf")));
+        QCOMPARE(std::filesystem::status(folder.toStdString()).permissions(),
+                 std::filesystem::perms::owner_all);
+        QVERIFY(!QDir(UserFolder()).exists());
     }
 
     void givenFile_isNoFolder() {

@@ -66,7 +66,8 @@ class FakeScreen : public Screen {
         SetText(role::kCardBox, card);
         SetText(role::kCurrentPointsBox, points);
         SetText(role::kPointsBanner, points);
-        counter.shown = ShownCard{std::string(card), Text(role::kNameBox), std::string(points)};
+        counter.shown =
+            ShownCard{std::string(card), Text(role::kNameBox), std::string(points), std::nullopt};
     }
 };
 

@@ -381,12 +381,15 @@ Status Connection::CopyData(std::string_view rows) {
     const Deadline until = Within(waits_.answer);
     PGconn* connection = connection_.get();
     // Without blocking, libpq says 0 while its buffer is full: it is sent, and the rows again.
+    // Once queued, the rows are sent before more are made: libpq would otherwise grow its buffer
+    // without end while the server takes them more slowly than they are read.
     for (;;) {
         const int queued = PQputCopyData(connection, rows.data(), static_cast<int>(rows.size()));
-        if (queued == 1) {
+        const bool sent = FlushBy(until);
+        if (queued == 1 && sent) {
             return Status::Ok();
         }
-        if (queued < 0 || !FlushBy(until)) {
+        if (queued < 0 || !sent) {
             LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
             return RowsOf(Lost(ConnectionBroke())).status();
         }
