@@ -310,7 +310,8 @@ Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
 }
 
 Answer Connection::Run(std::string_view sql, const Parameters& parameters, Deadline until) {
-    Answer answer;
+    // A deadline already past sends nothing.
+    Answer answer = NotSent(NoAnswerInTime());
     for (int attempt = 0; attempt < kAttempts && Clock::now() < until; ++attempt) {
         answer = RunOnce(sql, parameters, until);
         const bool again = (answer.outcome == Outcome::Refused && RunAgain(answer.sqlState)) ||
