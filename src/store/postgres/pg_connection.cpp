@@ -170,13 +170,20 @@ Answer Connection::Connect(Deadline until) {
     return {};
 }
 
-// The server's own limits, for this session.
+// The server's own limits, for this session. The server probes the link as the counter does,
+// so that it finds a link that died under a change sent halfway (which holds its card while it
+// waits for the rest, with no limit of its own) and ends the change; a Unix socket ignores it.
 Answer Connection::SetLimits(const Waits& limits, Deadline until) {
     if (!Send("SELECT set_config('lock_timeout', $1, false), "
               "set_config('statement_timeout', $2, false), "
-              "set_config('idle_in_transaction_session_timeout', $3, false)",
+              "set_config('idle_in_transaction_session_timeout', $3, false), "
+              "set_config('tcp_keepalives_idle', $4, false), "
+              "set_config('tcp_keepalives_interval', '1', false), "
+              "set_config('tcp_keepalives_count', '3', false), "
+              "set_config('tcp_user_timeout', $5, false)",
               {Milliseconds(limits.cardHeld), Milliseconds(limits.statement),
-               Milliseconds(limits.idleInTransaction)})) {
+               Milliseconds(limits.idleInTransaction), Seconds(limits.deadLink),
+               Milliseconds(limits.deadLink)})) {
         return Lost(ConnectionBroke());
     }
     return AnswerBy(until);

@@ -28,7 +28,8 @@ struct Waits {
     std::chrono::milliseconds answer{6000};
     // The kernel gives a connection up when what was sent is not acknowledged for this long
     // (tcp_user_timeout), and probes an idle one after as long (keepalives), so a link that
-    // died while the counter was idle is found before a statement is sent into it.
+    // died while the counter was idle is found before a statement is sent into it. The server
+    // probes its side of the link the same way.
     std::chrono::milliseconds deadLink{5000};
     // One statement as a whole: connecting, running it again after a serialisation failure or
     // a deadlock, and its answer.
