@@ -130,7 +130,7 @@ void KeptAdditionBench(benchmark::State& state) {
         screen.SetText(role::kPointsToAddBox, "1");
         AddPoints(screen, counter);
     }
-    if (store.State().waiting - before != state.iterations()) {
+    if (store.State().waiting - before != static_cast<std::size_t>(state.iterations())) {
         state.SkipWithError("an addition was not kept");
     }
 }
