@@ -212,6 +212,37 @@ TEST_F(OfflineStoreTest, aCounterThatNeverSignedInOnline_cannotSignInOffline) {
         << matches.reason();
 }
 
+// A card the chain does not know: the addition is kept, refused when sent, and listed with the
+// server's reason until a manager deals with it, never sent again.
+TEST_F(OfflineStoreTest, anAdditionTheServerRefuses_staysListedWithItsReasonUntilDismissed) {
+    link_.Refuse();
+    std::unique_ptr<OfflineStore> counter = Counter();
+    const PointsEntry unknown = Addition("9999", "30");
+    const std::vector<std::string> keys = KeepOffline(*counter, 3);
+    ASSERT_TRUE(counter->AddPoints(unknown).ok());
+
+    link_.Restore();
+    ASSERT_TRUE(SendAll(*counter));
+    ExpectEachOnce(keys);
+    EXPECT_EQ(counter->State().refused, 1u);
+    const Result<std::vector<RefusedAddition>> refused = counter->Refused();
+    ASSERT_TRUE(refused.ok()) << refused.reason();
+    ASSERT_EQ(refused->size(), 1u);
+    EXPECT_EQ((*refused)[0].key, unknown.key);
+    EXPECT_EQ((*refused)[0].card, "9999");
+    EXPECT_EQ((*refused)[0].points, "30");
+    EXPECT_EQ((*refused)[0].reason, "没有这张卡：请先查询卡号，确认后再加积分。");
+
+    // Listed after a restart too, and gone once dealt with.
+    counter = Counter();
+    EXPECT_EQ(counter->State().refused, 1u);
+    ASSERT_TRUE(counter->Dismiss(unknown.key).ok());
+    EXPECT_EQ(counter->State().refused, 0u);
+    EXPECT_TRUE(counter->Refused()->empty());
+    EXPECT_TRUE(Counter()->Refused()->empty());
+    EXPECT_EQ(Stored({unknown.key}), "0");
+}
+
 // What the link lets through of the sale's request before it is cut: whole messages of the
 // protocol (the statement, its parameters, its description, running it, its end) and bytes of
 // the next one.
