@@ -24,6 +24,7 @@
 #include "store/data_folder_choice.h"
 #include "store/folder/folder_store.h"
 #include "store/offline/offline_state.h"
+#include "store/offline/offline_store.h"
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_store.h"
 
@@ -73,18 +74,13 @@ struct CounterStore {
 
 // A counter goes on selling while the server is out of reach: additions are kept in its own
 // folder and sent when the server is back, on a connection of their own.
-CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online,
-                                [[maybe_unused]] const std::string& conninfo,
-                                [[maybe_unused]] const std::string& counterFolder) {
-    // The offline store (store/offline/offline_store.h, library keppora_offline_store) wraps the
-    // online one here:
-    //   auto store = std::make_unique<OfflineStore>(
-    //       std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
-    //       counterFolder);
-    //   OfflineCounter* offline = store.get();
-    //   return {std::move(store), offline};
-    // Until it is there, the counter works while the server is reachable only.
-    return {std::move(online), nullptr};
+CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online, const std::string& conninfo,
+                                const std::string& counterFolder) {
+    auto store = std::make_unique<OfflineStore>(
+        std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
+        counterFolder);
+    OfflineCounter* offline = store.get();
+    return {std::move(store), offline};
 }
 
 // A counter on a database: several may run at once, so no folder is locked.
