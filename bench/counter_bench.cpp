@@ -16,6 +16,8 @@
 #include "platform/screen.h"
 #include "store/data_folder.h"
 #include "store/folder/folder_store.h"
+#include "store/offline/offline_store.h"
+#include "store/postgres/pg_store.h"
 
 namespace keppora::bench {
 namespace {
@@ -104,6 +106,35 @@ void SaleFloorBench(benchmark::State& state) {
     }
 }
 
+// An addition a counter on a database keeps while its server is out of reach, as the cashier
+// runs it, beside the folder's sale above: one flushed append to the queue in the counter's own
+// folder (on the same disk as the data folder). The server named cannot be reached; the counter
+// finds so at the look-up and waits for it no more, while its sender probes on its own thread.
+void KeptAdditionBench(benchmark::State& state) {
+    const StorePaths& paths = RunDirectoryWith(1000);
+    const std::string folder = paths.dataFolder + "/counter";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    const std::string nowhere = "host=/nonexistent-keppora dbname=shop connect_timeout=1";
+    OfflineStore store(
+        std::make_unique<PgStore>(nowhere),
+        [nowhere] { return std::make_unique<PgStore>(nowhere); }, folder);
+    Counter counter(store);
+    QuietScreen screen;
+    screen.SetText(role::kCardEntryBox, "8880001");
+    LookUpCard(screen, counter);
+    const std::size_t before = store.State().waiting;
+    for (auto _ : state) {
+        screen.SetText(role::kCardEntryBox, "8880001");
+        screen.SetText(role::kPointsToAddBox, "1");
+        AddPoints(screen, counter);
+    }
+    if (store.State().waiting - before != static_cast<std::size_t>(state.iterations())) {
+        state.SkipWithError("an addition was not kept");
+    }
+}
+
 }  // namespace
 }  // namespace keppora::bench
 
@@ -121,3 +152,4 @@ BENCHMARK(keppora::bench::AddPointsBench)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(keppora::bench::KeptAdditionBench)->Unit(benchmark::kMillisecond)->UseRealTime();

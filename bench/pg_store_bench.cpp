@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/change_key.h"
 #include "platform/memory.h"
 #include "platform/numbers.h"
+#include "store/offline/offline_store.h"
 #include "store/postgres/chain_admin.h"
 #include "store/postgres/pg_store.h"
 
@@ -202,6 +204,75 @@ void PgReportBench(benchmark::State& state) {
     ReportRoundTrips(state, before);
 }
 
+// A counter's queue of 1 000 additions, kept while its server was out of reach, sent when the
+// link is back: from opening the counter on its folder until the server has them all. Each
+// addition goes with its key and no total seen, in batches of one statement each; round_trips
+// counts every statement of the sender's connection, its settings and the schema's check
+// included.
+void PgSendKeptQueueBench(benchmark::State& state) {
+    constexpr int kQueued = 1000;
+    const std::string nowhere = "host=/nonexistent-keppora dbname=shop connect_timeout=1";
+    std::mt19937 random(3);
+    std::size_t statements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        char pattern[] = "/var/tmp/keppora-queue-XXXXXX";  // on disk, as a counter's folder is
+        if (mkdtemp(pattern) == nullptr) {
+            state.SkipWithError("no folder");
+            return;
+        }
+        const std::string folder = pattern;
+        {
+            OfflineStore away(
+                std::make_unique<PgStore>(nowhere),
+                [nowhere] { return std::make_unique<PgStore>(nowhere); }, folder);
+            for (int i = 0; i < kQueued; ++i) {
+                const Result<Saved> kept = away.AddPoints(
+                    {EntryKind::Addition,
+                     std::to_string(kFirstCard + static_cast<int>(random() % kMembers)),
+                     std::nullopt,
+                     "5",
+                     {},
+                     kNow,
+                     NewChangeKey()});
+                if (!kept.ok() || !kept->kept) {
+                    state.SkipWithError("an addition was not kept");
+                    return;
+                }
+            }
+        }
+        PgStore* sender = nullptr;
+        state.ResumeTiming();
+        auto back = std::make_unique<OfflineStore>(
+            std::make_unique<PgStore>(Conninfo()),
+            [&sender] {
+                auto made = std::make_unique<PgStore>(Conninfo());
+                sender = made.get();
+                return made;
+            },
+            folder);
+        for (int round = 0; back->State().waiting > 0 && round < 20; ++round) {
+            if (!back->RunSenderRound(std::chrono::seconds(60))) {
+                break;
+            }
+        }
+        state.PauseTiming();
+        const bool sent = back->State().waiting == 0 && sender != nullptr;
+        if (sent) {
+            statements += sender->connection().statementsSent();
+        }
+        back.reset();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+        if (!sent) {
+            state.SkipWithError("the queue was not sent");
+            return;
+        }
+    }
+    state.counters["round_trips"] =
+        static_cast<double>(statements) / static_cast<double>(state.iterations());
+}
+
 // One connection checking the right password over and over at the bcrypt cost given (the
 // throttle counts only wrong ones): a guesser's best rate before the throttle stops it. The
 // owner's connection sets the cost and the password anew.
@@ -311,6 +382,10 @@ void PgCountersBench(benchmark::State& state) {
 
 BENCHMARK(keppora::bench::PgSaleBench)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(keppora::bench::PgLookUpBench)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(keppora::bench::PgSendKeptQueueBench)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(keppora::bench::PgOpenMemberSearchBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(keppora::bench::PgFindMemberKeystrokeBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(keppora::bench::PgReportBench)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,8 @@ packages=(
                                          # the pinyin table of 查找会员 from
     libpq-dev pkgconf                    # libpq, the client of the PostgreSQL store, found
                                          # with pkg-config
+    libcrypt-dev                         # libxcrypt's yescrypt: the hash of the password a
+                                         # counter keeps to sign in while its server is away
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(

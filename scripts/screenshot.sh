@@ -4,7 +4,8 @@
 # 1234; then, with some members and ledger lines written in between, at the next start: a
 # wrong password, the sign-in dialog, the main window, a sale of card 8880123 followed by F8's
 # question to take it back, Ctrl+F's 查找会员 with the last four digits of a phone typed, and
-# the 统计 window (Ctrl+T). Then the main window of a counter whose database is out of reach:
+# the 统计 window (Ctrl+T). Then 统计 of a chain on a throwaway database (two shops' counters,
+# a fortnight of their sales), with one shop chosen. Then the main window of a counter whose database is out of reach:
 # keppora_offline_stand (tests/app/support/offline_stand.cpp) opens the real main window on the
 # same folder with a made-up offline state (three additions kept, two refused, each look-up
 # answered with the card as last seen two hours before): a look-up with the offline status line,
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-shots}")"
 
-bash scripts/install-missing.sh xvfb xauth imagemagick xdotool fonts-noto-cjk
+bash scripts/install-missing.sh xvfb xauth imagemagick xdotool fonts-noto-cjk postgresql
 
 binary="${KEPPORA_BINARY:-}"
 if [ -z "$binary" ]; then
@@ -35,10 +36,12 @@ fi
 stand="$(realpath "$stand")"
 
 data_dir="$(mktemp -d)"
-trap 'rm -rf "$data_dir"' EXIT
+chain_dir="$(mktemp -d)"
+server=/tmp/keppora-shots-server-$$  # the server runs as postgres: not inside a private folder
+trap 'rm -rf "$data_dir" "$chain_dir"; bash scripts/pg-test-server.sh stop "$server"' EXIT
 mkdir -p "$out"
 
-export binary stand data_dir out
+export binary stand data_dir chain_dir server out
 xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "saved $out/$2"; }
     find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
@@ -57,6 +60,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     find_window "^Keppora$" >/dev/null
     kill $program
     wait $program 2>/dev/null || true
+    cp "$data_dir/vip.ini" "$chain_dir/vip.ini"  # the password alone, for the chain below
     # A member to sell to: 张三 with 100 points, in GBK.
     printf "[8880123]\r\n\xD0\xD5\xC3\xFB=\xD5\xC5\xC8\xFD\r\n\xCA\xD6\xBB\xFA=13800001234\r\n\xBB\xFD\xB7\xD6=100\r\n" \
         >>"$data_dir/vip.ini"
@@ -145,6 +149,57 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     shoot "$report" report-window.png
     kill $program
     wait $program 2>/dev/null || true
+
+    # A chain on a database: the folder with its password and a few members imported, two shops
+    # with a counter each, and a fortnight of their sales; 统计 then names the shops.
+    conninfo=$(bash scripts/pg-test-server.sh start "$server")
+    trap "kill $program 2>/dev/null || true; bash scripts/pg-test-server.sh stop $server" EXIT
+    sql() { psql -q -v ON_ERROR_STOP=1 "$conninfo ${2:-}" -c "$1" >/dev/null; }
+    sql "CREATE ROLE keppora_counter NOLOGIN"
+    sql "CREATE ROLE counter_zongdian_1 LOGIN IN ROLE keppora_counter"
+    sql "CREATE ROLE counter_xihu_1 LOGIN IN ROLE keppora_counter"
+    for member in "${members[@]}"; do
+        read -r card name phone points <<<"$member"
+        printf "[%s]\r\n姓名=%s\r\n手机=%s\r\n积分=%s\r\n" "$card" "$name" "$phone" "${points%.*}"
+    done | iconv -f UTF-8 -t GBK >>"$chain_dir/vip.ini"
+    "$binary" --database "$conninfo" --init >/dev/null
+    "$binary" --database "$conninfo" --import-folder "$chain_dir" >/dev/null
+    "$binary" --database "$conninfo" --add-counter counter_zongdian_1 --shop 总店 >/dev/null
+    "$binary" --database "$conninfo" --add-counter counter_xihu_1 --shop 西湖店 >/dev/null
+    enrol() {  # CARD NAME PHONE OPENING, at 西湖店
+        sql "SELECT keppora_enrol(gen_random_uuid(), '\''$1'\'', '\''$2'\'', '\''$3'\'', '\''$4'\'', '\'''\'')" \
+            "user=counter_xihu_1"
+    }
+    enrol 8880101 林芳 13500001111 300
+    enrol 8880102 何军 13500002222 120
+    enrol 8880103 郑爽 13500003333 50
+    for ago in $(seq 13 -1 0); do
+        for sale in 1 2 3; do
+            counter=counter_zongdian_1
+            if [ $(( (ago + sale) % 3 )) -eq 0 ]; then counter=counter_xihu_1; fi
+            sql "SELECT keppora_change_points(gen_random_uuid(), '\''888000$(( (ago * 5 + sale) % 9 + 1 ))'\'', false,
+                     '\''$(( (ago * 41 + sale * 29) % 150 + 20 ))'\'', NULL, NULL,
+                     now()::date - $ago + time '\''10:00'\'' + $sale * interval '\''2 hours'\'')" \
+                "user=$counter"
+        done
+    done
+    "$binary" --database "$conninfo user=counter_xihu_1" &
+    program=$!
+    dialog=$(find_window "^请输入管理密码$")
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 50 "1234"
+    xdotool mousemove --window "$dialog" 260 100 click 1
+    main=$(find_window "^Keppora$")
+    xdotool windowfocus --sync "$main" key ctrl+t
+    report=$(find_window "^统计$")
+    xdotool mousemove --window "$report" 130 28 click 1  # the shop: 西湖店, after the chain
+    sleep 0.5
+    xdotool key Down Down Return
+    shoot "$report" report-shop.png
+    kill $program
+    wait $program 2>/dev/null || true
+    trap "kill $program 2>/dev/null || true" EXIT
+    bash scripts/pg-test-server.sh stop "$server"
 
     # Offline: the same folder behind a made-up database out of reach.
     "$stand" "$data_dir" &

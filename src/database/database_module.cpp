@@ -3,6 +3,7 @@
 #include "database/database_module.h"
 
 #include "database/database_commands.h"
+#include "store/offline/offline_store.h"
 #include "store/postgres/failure_words.h"
 #include "store/postgres/pg_store.h"
 
@@ -11,18 +12,13 @@ namespace {
 
 // A counter goes on selling while the server is out of reach: additions are kept in its own
 // folder and sent when the server is back, on a connection of their own.
-CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online,
-                                [[maybe_unused]] const std::string& conninfo,
-                                [[maybe_unused]] const std::string& counterFolder) {
-    // The offline store (store/offline/offline_store.h, library keppora_offline_store) wraps the
-    // online one here:
-    //   auto store = std::make_unique<OfflineStore>(
-    //       std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
-    //       counterFolder);
-    //   OfflineCounter* offline = store.get();
-    //   return {std::move(store), offline};
-    // Until it is there, the counter works while the server is reachable only.
-    return {std::move(online), nullptr};
+CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online, const std::string& conninfo,
+                                const std::string& counterFolder) {
+    auto store = std::make_unique<OfflineStore>(
+        std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
+        counterFolder);
+    OfflineCounter* offline = store.get();
+    return {std::move(store), offline};
 }
 
 Result<CounterStore> OpenCounterStore(const std::string& conninfo,

@@ -21,9 +21,20 @@ inline constexpr std::string_view kJournalFileName = ".keppora.journal";
 // A journal that could not be used, set aside so that the next change is not held up by it.
 inline constexpr std::string_view kDamagedJournalName = ".keppora.journal.damaged";
 
-inline constexpr std::array<std::string_view, 7> kKeptNames = {
-    kMemberFileName,     kLedgerFileName,  kBackupFolderName,  kInstanceLockName,
-    kMemberFileLockName, kJournalFileName, kDamagedJournalName};
+// A counter on a database keeps these in its own folder, so that it goes on selling while the
+// server is out of reach. The additions kept here until the server has them:
+inline constexpr std::string_view kQueueFileName = ".keppora.queue";
+// held by the copy of the program that sends the queue, so that no other sends it at once;
+inline constexpr std::string_view kQueueSendingLockName = ".keppora.queue.lock";
+// the cards as this counter last saw them, shown while the server is out of reach;
+inline constexpr std::string_view kSeenCardsFileName = ".keppora.seen";
+// the administrator password's hash as at the last sign-in with the server reached.
+inline constexpr std::string_view kSignInFileName = ".keppora.signin";
+
+inline constexpr std::array<std::string_view, 11> kKeptNames = {
+    kMemberFileName,       kLedgerFileName,    kBackupFolderName,   kInstanceLockName,
+    kMemberFileLockName,   kJournalFileName,   kDamagedJournalName, kQueueFileName,
+    kQueueSendingLockName, kSeenCardsFileName, kSignInFileName};
 
 // Whether the file name is one the program keeps, compared as Windows compares file names:
 // ASCII letters regardless of case.

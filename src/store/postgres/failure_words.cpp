@@ -37,11 +37,11 @@ Words CannotConnect(bool waited) {
 }
 
 Words ConnectionBroke() {
-    return {"和数据库的连接断了。", "请稍后再试。"};
+    return {std::string(kConnectionBroke), "请稍后再试。"};
 }
 
 Words NoAnswerInTime() {
-    return {"数据库没有及时答复。", "请稍后再试。"};
+    return {std::string(kNoAnswerInTime), "请稍后再试。"};
 }
 
 Words ServerRefused(std::string_view sqlState) {
@@ -64,11 +64,6 @@ Words ServerRefused(std::string_view sqlState) {
         return {"数据库服务器的磁盘、内存或连接数不够了。", std::string(kTellTheAdministrator)};
     }
     return {"数据库出错了。", std::string(kTellTheAdministrator)};
-}
-
-bool OutOfReach(std::string_view reason) {
-    return reason.starts_with(kCannotConnect) || reason.starts_with(ConnectionBroke().what) ||
-           reason.starts_with(NoAnswerInTime().what);
 }
 
 void LogTrouble(std::string_view what, std::string_view theirText) {

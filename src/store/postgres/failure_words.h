@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace keppora::pg {
+#include "store/out_of_reach.h"
 
-// What the cashier is told, before the rest, when the server cannot be reached.
-inline constexpr std::string_view kCannotConnect = "无法连接数据库：";
+namespace keppora::pg {
 
 // Said between what happened and what to do, of a change.
 inline constexpr std::string_view kNotSaved = "这次操作没有保存。";
@@ -40,8 +39,8 @@ Words NoAnswerInTime();
 Words ServerRefused(std::string_view sqlState);
 
 // Whether the reason says that the server could not be reached, broke off or did not answer in
-// time, rather than that it refused.
-bool OutOfReach(std::string_view reason);
+// time, rather than that it refused (store/out_of_reach.h).
+using keppora::OutOfReach;
 
 // What happened and the server's or libpq's own text about it, on one line of standard error.
 void LogTrouble(std::string_view what, std::string_view theirText);

@@ -162,7 +162,7 @@ Answer Connection::Connect(Deadline until) {
         connection, [](void*, const char*) {}, nullptr);
     // Nothing blocks: every wait below is the program's own, with its deadline.
     PQsetnonblocking(connection, 1);
-    Answer limited = SetLimits(waits_.cardHeld, waits_.statement, until);
+    Answer limited = SetLimits(waits_, until);
     if (limited.outcome != Outcome::Done) {
         connection_.reset();
         return NotSent(CannotConnect(true));
@@ -170,12 +170,20 @@ Answer Connection::Connect(Deadline until) {
     return {};
 }
 
-// The server's own limits, for this session.
-Answer Connection::SetLimits(std::chrono::milliseconds cardHeld,
-                             std::chrono::milliseconds statement, Deadline until) {
+// The server's own limits, for this session. The server probes the link as the counter does,
+// so that it finds a link that died under a change sent halfway (which holds its card while it
+// waits for the rest, with no limit of its own) and ends the change; a Unix socket ignores it.
+Answer Connection::SetLimits(const Waits& limits, Deadline until) {
     if (!Send("SELECT set_config('lock_timeout', $1, false), "
-              "set_config('statement_timeout', $2, false)",
-              {Milliseconds(cardHeld), Milliseconds(statement)})) {
+              "set_config('statement_timeout', $2, false), "
+              "set_config('idle_in_transaction_session_timeout', $3, false), "
+              "set_config('tcp_keepalives_idle', $4, false), "
+              "set_config('tcp_keepalives_interval', '1', false), "
+              "set_config('tcp_keepalives_count', '3', false), "
+              "set_config('tcp_user_timeout', $5, false)",
+              {Milliseconds(limits.cardHeld), Milliseconds(limits.statement),
+               Milliseconds(limits.idleInTransaction), Seconds(limits.deadLink),
+               Milliseconds(limits.deadLink)})) {
         return Lost(ConnectionBroke());
     }
     return AnswerBy(until);
@@ -309,7 +317,8 @@ Answer Connection::Run(std::string_view sql, const Parameters& parameters) {
 }
 
 Answer Connection::Run(std::string_view sql, const Parameters& parameters, Deadline until) {
-    Answer answer;
+    // A deadline already past sends nothing.
+    Answer answer = NotSent(NoAnswerInTime());
     for (int attempt = 0; attempt < kAttempts && Clock::now() < until; ++attempt) {
         answer = RunOnce(sql, parameters, until);
         const bool again = (answer.outcome == Outcome::Refused && RunAgain(answer.sqlState)) ||
@@ -410,6 +419,24 @@ Status Connection::EndCopy() {
     }
 }
 
+std::string ArrayText(const std::vector<std::string>& elements) {
+    std::string text = "{";
+    for (const std::string& element : elements) {
+        if (text.size() > 1) {
+            text += ',';
+        }
+        text += '"';
+        for (const char c : element) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+            }
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
 void CopyField(std::string& row, const std::optional<std::string_view>& value) {
     if (!value) {
         row += "\\N";
@@ -438,7 +465,7 @@ void CopyField(std::string& row, const std::optional<std::string_view>& value) {
 Status Connection::RunScript(const std::string& script) {
     const auto fresh = [this] { return Within(waits_.statementRun); };
     if (Answer lifted = Connect(fresh()); lifted.outcome == Outcome::Done) {
-        lifted = SetLimits(std::chrono::milliseconds(0), std::chrono::milliseconds(0), fresh());
+        lifted = SetLimits(kCommandWaits, fresh());
         if (lifted.outcome != Outcome::Done) {
             return RowsOf(std::move(lifted)).status();
         }
@@ -456,8 +483,7 @@ Status Connection::RunScript(const std::string& script) {
         }
     }
     // The counter's limits again; a connection that cannot have them is made anew.
-    if (connection_ &&
-        SetLimits(waits_.cardHeld, waits_.statement, fresh()).outcome != Outcome::Done) {
+    if (connection_ && SetLimits(waits_, fresh()).outcome != Outcome::Done) {
         connection_.reset();
     }
     if (answer.outcome == Outcome::Done) {

@@ -124,8 +124,8 @@ class Connection {
   private:
     bool EndedWhileIdle() const;
     Answer Connect(Deadline until);
-    Answer SetLimits(std::chrono::milliseconds cardHeld, std::chrono::milliseconds statement,
-                     Deadline until);
+    // The server's limits of `limits` (a lock, a statement, a transaction left waiting).
+    Answer SetLimits(const Waits& limits, Deadline until);
     bool Send(std::string_view sql, const Parameters& parameters);
     bool SendText(const std::string& sql);
     bool FlushBy(Deadline until);
@@ -142,6 +142,10 @@ class Connection {
     int lastServerProcess_ = 0;
     bool inTransaction_ = false;
 };
+
+// The text of an array, as the server reads a parameter of an array type ($1::text[]): every
+// element quoted, so none reads as NULL and any text keeps its bytes.
+std::string ArrayText(const std::vector<std::string>& elements);
 
 // Appends a value to a row in the COPY text format: backslash, tab, line breaks escaped, or \N
 // for NULL.

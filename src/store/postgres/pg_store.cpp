@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/change_key.h"
 #include "platform/numbers.h"
@@ -145,7 +146,8 @@ Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& par
     return saved;
 }
 
-Result<Saved> PgStore::Settle(const std::string& key, const pg::Words& happened) {
+std::optional<pg::Rows> PgStore::AskOnceEnded(std::string_view question,
+                                              const pg::Parameters& parameters) {
     const std::string sentTo = std::to_string(connection_.lastServerProcess());
     const pg::Deadline until = pg::Clock::now() + connection_.waits().settle;
     for (bool first = true; pg::Clock::now() < until; first = false) {
@@ -164,21 +166,27 @@ Result<Saved> PgStore::Settle(const std::string& key, const pg::Words& happened)
         if (!gone.ok() || gone->Text(0, 0) != "t") {
             continue;
         }
-        const Result<pg::Rows> stored =
-            connection_.Query("SELECT keppora_stored_change($1)", {key}, until);
-        if (!stored.ok()) {
-            continue;
+        Result<pg::Rows> answer = connection_.Query(question, parameters, until);
+        if (answer.ok()) {
+            return std::move(answer).value();
         }
-        if (const std::optional<std::string> total = stored->Value(0, 0)) {
-            Saved saved;
-            saved.total = *total;
-            return saved;
-        }
-        return Status::Fail(Failure::NotSaved, pg::Sentence({happened.what, "请再操作一次。"}));
     }
-    return Status::Fail(
-        Failure::InDoubt,
-        pg::Sentence({happened.what, "请重新查询这张卡，看清积分后再操作。"}, pg::kMaybeSaved));
+    return std::nullopt;
+}
+
+Result<Saved> PgStore::Settle(const std::string& key, const pg::Words& happened) {
+    const std::optional<pg::Rows> stored = AskOnceEnded("SELECT keppora_stored_change($1)", {key});
+    if (!stored) {
+        return Status::Fail(
+            Failure::InDoubt,
+            pg::Sentence({happened.what, "请重新查询这张卡，看清积分后再操作。"}, pg::kMaybeSaved));
+    }
+    if (const std::optional<std::string> total = stored->Value(0, 0)) {
+        Saved saved;
+        saved.total = *total;
+        return saved;
+    }
+    return Status::Fail(Failure::NotSaved, pg::Sentence({happened.what, "请再操作一次。"}));
 }
 
 Result<Saved> PgStore::ChangePoints(const PointsEntry& entry, ChangeOperation operation) {
@@ -230,15 +238,115 @@ Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
 }
 
 Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<PointsEntry>& entries) {
-    std::vector<Result<Saved>> answers;
-    answers.reserve(entries.size());
-    for (const PointsEntry& entry : entries) {
-        Result<Saved> answer = AddPoints(entry);
-        if (!answer.ok() &&
-            (answer.kind() == Failure::Unavailable || answer.kind() == Failure::InDoubt)) {
-            return answer.status();  // the rest waits for the link
+    if (Status ready = Ready(); !ready.ok()) {
+        return ready;
+    }
+    // What the server would refuse is answered here; nothing with a NUL may reach libpq, which
+    // would refuse the whole batch.
+    std::vector<Result<Saved>> answers(entries.size(), Result<Saved>(Status::Fail("")));
+    std::vector<std::size_t> sent;
+    std::vector<std::string> keys;
+    std::vector<std::string> cards;
+    std::vector<std::string> points;
+    std::vector<std::string> stamps;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PointsEntry& entry = entries[i];
+        Status usable = UsableCard(entry.card);
+        if (usable.ok()) {
+            usable = StorableTexts({entry.points});
         }
-        answers.push_back(std::move(answer));
+        if (!usable.ok()) {
+            answers[i] = usable;
+            continue;
+        }
+        sent.push_back(i);
+        keys.push_back(KeyOf(entry.key));
+        cards.push_back(entry.card);
+        points.push_back(entry.points);
+        stamps.push_back(DatabaseTime(entry.time));
+    }
+    if (sent.empty()) {
+        return answers;
+    }
+    const pg::Parameters parameters = {pg::ArrayText(keys), pg::ArrayText(cards),
+                                       pg::ArrayText(points), pg::ArrayText(stamps)};
+    pg::Answer answer = connection_.Run(
+        "SELECT key, answer, total FROM keppora_add_kept($1::uuid[], $2::text[], $3::text[], "
+        "$4::timestamp[])",
+        parameters);
+    std::optional<pg::Rows> rows;
+    switch (answer.outcome) {
+        case pg::Outcome::Unreachable:
+            return Status::Fail(Failure::Unavailable, pg::Sentence(answer.words, pg::kNotSaved));
+        case pg::Outcome::Refused:
+            if (answer.sqlState != kStatementTimedOut) {
+                return Status::Fail(
+                    answer.sqlState == kCardHeld ? Failure::Unavailable : Failure::NotSaved,
+                    pg::Sentence(answer.words, pg::kNotSaved));
+            }
+            [[fallthrough]];
+        case pg::Outcome::Lost: {
+            // The batch is one transaction: stored whole, or not at all. It is settled as stored
+            // when the server has every key; otherwise it is sent again, and the keys keep what
+            // the server has from being stored twice.
+            const std::optional<pg::Rows> stored = AskOnceEnded(
+                "SELECT keppora_stored_change(k) FROM unnest($1::uuid[]) WITH ORDINALITY AS t(k, "
+                "n) "
+                "ORDER BY n",
+                {parameters[0]});
+            if (!stored) {
+                return Status::Fail(
+                    Failure::InDoubt,
+                    pg::Sentence({answer.words.what, "会自动再送。"}, pg::kMaybeSaved));
+            }
+            for (int row = 0; row < stored->count(); ++row) {
+                if (!stored->Value(row, 0)) {
+                    return Status::Fail(
+                        Failure::NotSaved,
+                        pg::Sentence({answer.words.what, "会自动再送。"}, pg::kNotSaved));
+                }
+            }
+            for (int row = 0; row < stored->count(); ++row) {
+                Saved saved;
+                saved.total = stored->Text(row, 0);
+                answers[sent[static_cast<std::size_t>(row)]] = saved;
+            }
+            return answers;
+        }
+        case pg::Outcome::Done:
+            rows = std::move(answer.rows);
+            break;
+    }
+    std::unordered_map<std::string, int> rowOf;
+    for (int row = 0; row < rows->count(); ++row) {
+        rowOf.emplace(rows->Text(row, 0), row);
+    }
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        Result<Saved>& given = answers[sent[k]];
+        const auto found = rowOf.find(keys[k]);
+        const std::string word = found == rowOf.end() ? "later" : rows->Text(found->second, 1);
+        if (word == "later") {
+            given = Status::Fail(Failure::Unavailable,
+                                 pg::Sentence(pg::ServerRefused(kCardHeld), pg::kNotSaved));
+            continue;
+        }
+        if (word == "failed") {
+            pg::LogTrouble("数据库没有收下离线时记下的一笔加分", rows->Text(found->second, 2));
+            given =
+                Status::Fail(Failure::NotSaved, pg::Sentence(pg::ServerRefused(""), pg::kNotSaved));
+            continue;
+        }
+        const std::optional<ChangeAnswer> said = AnswerNamed(word);
+        if (!said) {
+            given =
+                Status::Fail(Failure::NotSaved, "数据库的回答看不懂：" + word + "，请更新 Keppora");
+        } else if (Status refused = RefusalFor(*said, ChangeOperation::Addition); !refused.ok()) {
+            given = refused;
+        } else {
+            Saved saved;
+            saved.total = rows->Text(found->second, 2);
+            given = saved;
+        }
     }
     return answers;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/change_answers.h"
 #include "store/postgres/pg_connection.h"
@@ -57,6 +59,11 @@ class PgStore final : public Store {
     // After the connection broke with a change sent, or its answer did not come in time:
     // whether the change was stored, found within Waits::settle.
     [[nodiscard]] Result<Saved> Settle(const std::string& key, const pg::Words& happened);
+    // Within Waits::settle, ends the server process that ran the last statement sent (it may
+    // still be running it) and then asks the question; nothing when the server could not be
+    // asked in time.
+    [[nodiscard]] std::optional<pg::Rows> AskOnceEnded(std::string_view question,
+                                                       const pg::Parameters& parameters);
 
     pg::Connection connection_;
     bool schemaReady_ = false;

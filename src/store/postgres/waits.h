@@ -28,7 +28,8 @@ struct Waits {
     std::chrono::milliseconds answer{6000};
     // The kernel gives a connection up when what was sent is not acknowledged for this long
     // (tcp_user_timeout), and probes an idle one after as long (keepalives), so a link that
-    // died while the counter was idle is found before a statement is sent into it.
+    // died while the counter was idle is found before a statement is sent into it. The server
+    // probes its side of the link the same way.
     std::chrono::milliseconds deadLink{5000};
     // One statement as a whole: connecting, running it again after a serialisation failure or
     // a deadlock, and its answer.
@@ -36,6 +37,11 @@ struct Waits {
     // Settling a change whose answer was lost or came too late: connecting again, ending the
     // server process that ran it, and asking by its key.
     std::chrono::milliseconds settle{5000};
+    // A session that waits for the counter inside a transaction is ended by the server after
+    // this long (idle_in_transaction_session_timeout): a link that died halfway through sending
+    // a change must not leave the change holding its card until the server notices the link is
+    // gone (hours, by the system's own probes).
+    std::chrono::milliseconds idleInTransaction{10000};
 };
 
 inline constexpr Waits kCounterWaits{};
@@ -43,11 +49,13 @@ inline constexpr Waits kCounterWaits{};
 // The owner's commands at a terminal (--init, --import-folder, --export-folder, --check, and the
 // report and exports without a window): a statement takes as long as the shop's size needs, a
 // table lock waits for the counters' changes to end, and the owner stops a command with Ctrl+C.
-// Connecting, a dead link and settling keep the counter's limits. Zero: no limit.
+// Connecting, a dead link and settling keep the counter's limits. Zero: no limit (a command's
+// transaction waits on the owner's files between its statements).
 inline constexpr Waits kCommandWaits{.cardHeld = std::chrono::milliseconds::zero(),
                                      .statement = std::chrono::milliseconds::zero(),
                                      .answer = std::chrono::milliseconds::zero(),
-                                     .statementRun = std::chrono::milliseconds::zero()};
+                                     .statementRun = std::chrono::milliseconds::zero(),
+                                     .idleInTransaction = std::chrono::milliseconds::zero()};
 
 // One change takes at most its statement and then its settling, 13 s as the README tells; a
 // look-up, a password check or the member search is one statement, the report two, and the

@@ -378,9 +378,9 @@ TEST_F(BooksAttackTest, counterStatementsAroundTheFunctions_areRefused) {
                     "LIKE 'keppora%' AND prorettype <> 'trigger'::regtype AND "
                     "has_function_privilege($1, oid, 'EXECUTE')",
                     {kCounterA}),
-              "keppora_change_points keppora_check_books keppora_check_password keppora_enrol "
-              "keppora_has_password keppora_look_up keppora_set_first_password "
-              "keppora_stored_change keppora_take_back");
+              "keppora_add_kept keppora_change_points keppora_check_books "
+              "keppora_check_password keppora_enrol keppora_has_password keppora_look_up "
+              "keppora_set_first_password keppora_stored_change keppora_take_back");
     EXPECT_EQ(Value("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON "
                     "n.oid = c.relnamespace WHERE n.nspname = 'public' AND "
                     "c.relkind IN ('r', 'S') AND (has_table_privilege($1, c.oid, "

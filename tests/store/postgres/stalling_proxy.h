@@ -1,8 +1,11 @@
 #pragma once
 
 // A TCP link of the tests' own between a store and the throwaway server's Unix socket, which
-// can go silent as a dead network does: what is sent is taken, and nothing comes back, with no
-// error on either side.
+// fails as a network does: it can go silent (what is sent is taken, and nothing comes back, with
+// no error on either side), hold the server's answers back, cut a connection after a chosen part
+// of what the store sends (the store's side closed, the server's side left open and silent, as
+// when a line drops without the server noticing), and refuse new connections until it is
+// restored.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,8 +16,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +50,9 @@ class StallingProxy {
         for (const Link& link : links_) {
             Close(link);
         }
+        for (const int silent : silent_) {
+            close(silent);
+        }
         close(listener_);
     }
     StallingProxy(const StallingProxy&) = delete;
@@ -54,16 +65,96 @@ class StallingProxy {
 
     // From now on the server's answers on the connections open now are held back; what the
     // store sends still reaches the server, and new connections pass.
-    void HoldAnswers() { holdAnswers_ = true; }
+    void HoldAnswers() { Post({Command::Hold, 0, 0}); }
 
     // From now on nothing passes, either way, on any connection, new ones included.
     void Stall() { stalled_ = true; }
 
+    // The line is down: every connection open now is cut, and new ones are closed at once.
+    void Refuse() {
+        refused_ = true;  // first, so that nothing reconnects between the cut and the refusal
+        Post({Command::Cut, 0, 0});
+    }
+
+    // The connections open now are cut; new ones pass.
+    void CutOpenConnections() { Post({Command::Cut, 0, 0}); }
+
+    // The line comes back: new connections pass again, and the server finds the connections
+    // that were cut gone (as its probes of the link do once the line is back), so that what it
+    // ran for them and never heard the end of is rolled back.
+    void Restore() {
+        Post({Command::Restore, 0, 0});
+        refused_ = false;
+    }
+
+    // On the connections open now, from now on: the server's answers are held back; what the
+    // store sends passes for `messages` whole messages of the protocol and `bytes` bytes more,
+    // and then the line is down (as Refuse).
+    void CutAfter(int messages, std::size_t bytes) { Post({Command::CutAfter, messages, bytes}); }
+
+    // Connections the store opened through the link so far, refused ones included.
+    int accepted() const { return accepted_; }
+    // Connections cut after their part, as CutAfter orders.
+    int cutAfterTheirPart() const { return cutAfterTheirPart_; }
+
   private:
+    struct Command {
+        enum Kind { Cut, CutAfter, Restore, Hold } kind;
+        int messages;
+        std::size_t bytes;
+    };
+
+    // What a connection ordered to be cut after a part may still pass of the store's messages:
+    // each is a type byte and a length that counts itself and the body.
+    struct Part {
+        int messages = 0;
+        std::size_t bytes = 0;
+        std::uint8_t header[5] = {};
+        std::size_t headerRead = 0;
+        std::uint64_t bodyLeft = 0;
+
+        // How many of the `got` bytes pass; `cut` when the part ends among them.
+        std::size_t Passing(const char* chunk, std::size_t got, bool& cut) {
+            std::size_t passed = 0;
+            while (!cut) {
+                if (messages == 0) {
+                    const std::size_t take = std::min(bytes, got - passed);
+                    passed += take;
+                    bytes -= take;
+                    cut = bytes == 0;
+                    break;
+                }
+                if (passed == got) {
+                    break;
+                }
+                if (headerRead < sizeof header) {
+                    header[headerRead++] = static_cast<std::uint8_t>(chunk[passed++]);
+                    if (headerRead == sizeof header) {
+                        const std::uint32_t length =
+                            (std::uint32_t{header[1]} << 24) | (std::uint32_t{header[2]} << 16) |
+                            (std::uint32_t{header[3]} << 8) | std::uint32_t{header[4]};
+                        bodyLeft = length >= 4 ? length - 4 : 0;
+                    }
+                } else {
+                    const std::size_t take =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(bodyLeft, got - passed));
+                    passed += take;
+                    bodyLeft -= take;
+                }
+                if (headerRead == sizeof header && bodyLeft == 0) {
+                    headerRead = 0;
+                    --messages;
+                }
+            }
+            return passed;
+        }
+    };
+
     struct Link {
         int store = -1;
         int server = -1;
         bool answersHeld = false;
+        std::optional<Part> part;
     };
 
     static std::string SocketPath(const std::string& server) {
@@ -90,6 +181,23 @@ class StallingProxy {
         }
     }
 
+    // Returns once the proxy's thread has taken the command, so that it holds for whatever the
+    // store sends next.
+    void Post(const Command& command) {
+        std::unique_lock lock(commandsMutex_);
+        commands_.push_back(command);
+        const std::uint64_t mine = ++posted_;
+        commandsTaken_.wait(lock, [&] { return taken_ >= mine || stop_; });
+    }
+
+    // The store's side goes; the server's stays open and hears nothing more.
+    void Cut(const Link& link) {
+        close(link.store);
+        if (link.server >= 0) {
+            silent_.push_back(link.server);
+        }
+    }
+
     int ConnectToServer() const {
         const int server = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -99,31 +207,86 @@ class StallingProxy {
         return server;
     }
 
-    // Moves what `from` has to `to`; false when `from` closed.
-    static bool Pass(int from, int to) {
+    static bool WriteAll(int to, const char* bytes, std::size_t count) {
+        for (std::size_t sent = 0; sent < count;) {
+            const ssize_t wrote = write(to, bytes + sent, count - sent);
+            if (wrote <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(wrote);
+        }
+        return true;
+    }
+
+    // Moves what `from` has to `to`, as much as `part` lets pass; false when `from` closed.
+    // `cut` when the part ended.
+    static bool Pass(int from, int to, std::optional<Part>& part, bool& cut) {
         char buffer[8192];
         const ssize_t got = read(from, buffer, sizeof buffer);
         if (got <= 0) {
             return false;
         }
-        for (ssize_t sent = 0; sent < got;) {
-            const ssize_t wrote = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
-            if (wrote <= 0) {
-                return false;
-            }
-            sent += wrote;
+        const std::size_t passing = part ? part->Passing(buffer, static_cast<std::size_t>(got), cut)
+                                         : static_cast<std::size_t>(got);
+        return WriteAll(to, buffer, passing);
+    }
+
+    void TakeCommands() {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(commandsMutex_);
+            commands.swap(commands_);
+            taken_ = posted_;
         }
-        return true;
+        commandsTaken_.notify_all();
+        for (const Command& command : commands) {
+            if (command.kind == Command::Restore) {
+                for (const int silent : silent_) {
+                    close(silent);
+                }
+                silent_.clear();
+                continue;
+            }
+            if (command.kind == Command::Hold) {
+                for (Link& link : links_) {
+                    link.answersHeld = true;
+                }
+                continue;
+            }
+            if (command.kind == Command::Cut) {
+                for (const Link& link : links_) {
+                    Cut(link);
+                }
+                links_.clear();
+                continue;
+            }
+            for (Link& link : links_) {
+                link.answersHeld = true;
+                link.part = Part{command.messages, command.bytes};
+                bool cut = false;
+                link.part->Passing(nullptr, 0, cut);  // nothing at all may pass
+                if (cut) {
+                    link.part->messages = -1;  // marks it to be cut at once below
+                }
+            }
+        }
     }
 
     void Loop() {
         while (!stop_) {
+            TakeCommands();
             const bool stalled = stalled_;
-            if (holdAnswers_.exchange(false)) {
-                for (Link& link : links_) {
-                    link.answersHeld = true;
+            std::vector<Link> kept;
+            for (Link& link : links_) {
+                if (link.part && link.part->messages < 0) {
+                    Cut(link);
+                    ++cutAfterTheirPart_;
+                    refused_ = true;
+                } else {
+                    kept.push_back(link);
                 }
             }
+            links_ = std::move(kept);
             std::vector<pollfd> watched{{listener_, POLLIN, 0}};
             for (const Link& link : links_) {
                 watched.push_back({link.store, static_cast<short>(stalled ? 0 : POLLIN), 0});
@@ -133,14 +296,20 @@ class StallingProxy {
             if (poll(watched.data(), watched.size(), 20) <= 0) {
                 continue;
             }
-            std::vector<Link> kept;
+            kept.clear();
             for (std::size_t i = 0; i < links_.size(); ++i) {
-                const Link& link = links_[i];
+                Link& link = links_[i];
                 const bool storeSent = watched[1 + 2 * i].revents != 0;
                 const bool serverSent = watched[2 + 2 * i].revents != 0;
-                if ((storeSent && !Pass(link.store, link.server)) ||
-                    (serverSent && !Pass(link.server, link.store))) {
+                bool cut = false;
+                std::optional<Part> none;
+                if ((storeSent && !Pass(link.store, link.server, link.part, cut)) ||
+                    (serverSent && !Pass(link.server, link.store, none, cut))) {
                     Close(link);
+                } else if (cut) {
+                    Cut(link);
+                    ++cutAfterTheirPart_;
+                    refused_ = true;
                 } else {
                     kept.push_back(link);
                 }
@@ -148,7 +317,12 @@ class StallingProxy {
             links_ = std::move(kept);
             if (watched[0].revents != 0) {
                 const int store = accept(listener_, nullptr, nullptr);
-                links_.push_back({store, stalled ? -1 : ConnectToServer(), false});
+                ++accepted_;
+                if (refused_) {
+                    close(store);
+                } else {
+                    links_.push_back({store, stalled ? -1 : ConnectToServer(), false, {}});
+                }
             }
         }
     }
@@ -157,9 +331,17 @@ class StallingProxy {
     int listener_ = -1;
     int port_ = 0;
     std::vector<Link> links_;  // the proxy's thread only
+    std::vector<int> silent_;  // the server's sides of connections cut; the proxy's thread only
+    std::mutex commandsMutex_;
+    std::vector<Command> commands_;
+    std::condition_variable commandsTaken_;
+    std::uint64_t posted_ = 0;  // under commandsMutex_
+    std::uint64_t taken_ = 0;   // under commandsMutex_
     std::atomic<bool> stop_ = false;
     std::atomic<bool> stalled_ = false;
-    std::atomic<bool> holdAnswers_ = false;
+    std::atomic<bool> refused_ = false;
+    std::atomic<int> accepted_ = 0;
+    std::atomic<int> cutAfterTheirPart_ = 0;
     std::thread thread_;
 };
 

@@ -1,0 +1,406 @@
+#include "store/offline/queue_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/atomic_write.h"
+#include "platform/change_key.h"
+#include "platform/system_error.h"
+#include "store/book_entry.h"
+#include "store/data_folder.h"
+#include "store/lock_patience.h"
+
+namespace keppora {
+namespace {
+
+constexpr std::string_view kKept = "kept";
+constexpr std::string_view kSent = "sent";
+constexpr std::string_view kRefused = "refused";
+constexpr std::string_view kDealt = "dealt";
+constexpr std::string_view kSetAside = "damaged";
+
+// The log is rewritten with its live records alone once it holds this many records that are
+// done with, and more of them than live ones.
+constexpr std::size_t kCompactAfter = 1000;
+
+// A log that keeps being replaced under this copy's hands is given up on after so many reads.
+constexpr int kReadsAtMost = 8;
+
+constexpr std::string_view kSetAsideReason =
+    "本机记下的这一行读不出来（可能是磁盘出过错），所以没有送出，请核对。原文：";
+
+// Waits for the log's lock as long as another copy's write may take.
+Status LockLog(const OwnFile& file) {
+    const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+    for (;;) {
+        if (flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) {
+            return Status::Ok();
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            return Status::Fail("无法锁定文件 " + file.path() + "：" + SystemErrorText(error));
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return Status::Fail(Failure::Unavailable,
+                                "本机的离线记录文件正被另一个程序使用，请稍后再试。");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Unlock(const OwnFile& file) {
+    flock(file.descriptor(), LOCK_UN);
+}
+
+RecordFields KeptRecord(const KeptAddition& addition) {
+    return {std::string(kKept),
+            addition.key,
+            addition.card,
+            addition.points,
+            DatabaseTime(addition.time),
+            addition.inDoubt ? "1" : "0"};
+}
+
+// A damaged line as a record of its own: what can be read of it (the card, the points and the
+// time, when it still looks like a kept addition) and the line as it is.
+RecordFields SetAsideRecord(std::string_view line) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab - start));
+        if (tab == std::string_view::npos) {
+            break;
+        }
+        start = tab + 1;
+    }
+    const bool looksKept = parts.size() >= 6 && parts[0] == kKept;
+    const std::optional<DateTime> time =
+        looksKept ? FromDatabaseTime(std::string(parts[4])) : std::nullopt;
+    return {std::string(kSetAside),
+            NewChangeKey(),
+            looksKept ? ShownLine(parts[2]) : "",
+            looksKept ? ShownLine(parts[3]) : "",
+            DatabaseTime(time.value_or(CurrentTime())),
+            ShownLine(line)};
+}
+
+}  // namespace
+
+Result<QueueLog> QueueLog::Open(const std::string& folder) {
+    Result<Folder> opened = Folder::Open(folder);
+    if (!opened.ok()) {
+        return opened.status();
+    }
+    Result<OwnFile> file = OwnFile::Open(*opened, kQueueFileName);
+    if (!file.ok()) {
+        return file.status();
+    }
+    QueueLog log(std::move(opened).value(), std::move(file).value());
+    if (Status read = log.Refresh(); !read.ok()) {
+        return read;
+    }
+    return log;
+}
+
+template <typename Write>
+Status QueueLog::Locked(Write write) {
+    for (int read = 0; read < kReadsAtMost; ++read) {
+        if (Status locked = LockLog(file_); !locked.ok()) {
+            return locked;
+        }
+        if (file_.Replaced(folder_, kQueueFileName)) {
+            if (Status reopened = Reopen(); !reopened.ok()) {
+                return reopened;
+            }
+            continue;
+        }
+        const Result<bool> current = ReadNew();
+        if (!current.ok()) {
+            Unlock(file_);
+            return current.status();
+        }
+        if (!*current) {
+            continue;  // replaced, and read anew at the next turn
+        }
+        const Status written = write();
+        Unlock(file_);
+        return written;
+    }
+    return Status::Fail("本机的离线记录文件一直在被别的程序替换：" + file_.path());
+}
+
+Status QueueLog::Reopen() {
+    Result<OwnFile> file = OwnFile::Open(folder_, kQueueFileName);
+    if (!file.ok()) {
+        return file.status();
+    }
+    file_ = std::move(file).value();  // lets go of the old file's lock
+    readUpTo_ = 0;
+    lines_ = 0;
+    entries_.clear();
+    byKey_.clear();
+    Count();
+    return Status::Ok();
+}
+
+Result<bool> QueueLog::ReadNew() {
+    const Result<std::uint64_t> size = file_.Size();
+    if (!size.ok()) {
+        return size.status();
+    }
+    if (*size < readUpTo_) {
+        // Cut below what was read: not by this program's rules; read it all again.
+        if (Status reopened = Reopen(); !reopened.ok()) {
+            return reopened;
+        }
+        return false;
+    }
+    if (*size == readUpTo_) {
+        return true;
+    }
+    const Result<std::string> bytes = file_.ReadFrom(readUpTo_);
+    if (!bytes.ok()) {
+        return bytes.status();
+    }
+    const LogLines split = SplitLog(*bytes, readUpTo_);
+    // Whole records end here: after them is a line a crash cut short, or a last line it damaged.
+    std::uint64_t wholeEnd = split.end;
+    std::size_t whole = split.lines.size();
+    if (whole > 0 && !split.lines.back().fields) {
+        wholeEnd = split.lines.back().offset;
+        --whole;
+    }
+    const bool damagedBefore = std::any_of(split.lines.begin(), split.lines.begin() + whole,
+                                           [](const LogLine& line) { return !line.fields; });
+    if (damagedBefore) {
+        const Result<std::string> all = file_.ReadFrom(0);
+        if (!all.ok()) {
+            return all.status();
+        }
+        const std::string_view upToWholeEnd = std::string_view(*all).substr(0, wholeEnd);
+        std::string kept;
+        for (const LogLine& line : SplitLog(upToWholeEnd, 0).lines) {
+            kept += line.fields ? std::string(line.bytes) + '\n'
+                                : RecordLine(SetAsideRecord(line.bytes));
+        }
+        if (Status replaced = ReplaceWith(kept); !replaced.ok()) {
+            return replaced;
+        }
+        return false;
+    }
+    for (std::size_t i = 0; i < whole; ++i) {
+        Apply(*split.lines[i].fields);
+    }
+    if (wholeEnd < *size) {
+        if (Status cut = file_.CutAt(wholeEnd); !cut.ok()) {
+            return cut;
+        }
+    }
+    readUpTo_ = wholeEnd;
+    Count();
+    return true;
+}
+
+Status QueueLog::ReplaceWith(const std::string& bytes) {
+    if (Status replaced = ReplaceRegularFile(folder_, kQueueFileName, bytes); !replaced.ok()) {
+        return replaced;
+    }
+    return Reopen();
+}
+
+void QueueLog::Apply(const RecordFields& fields) {
+    ++lines_;
+    const std::string_view kind = fields[0];
+    if ((kind == kKept || kind == kSetAside) && fields.size() == 6) {
+        if (byKey_.contains(fields[1])) {
+            return;
+        }
+        Entry entry;
+        entry.addition = {fields[1], fields[2], fields[3],
+                          FromDatabaseTime(fields[4]).value_or(DateTime{}), fields[5] == "1"};
+        if (kind == kSetAside) {
+            entry.addition.inDoubt = false;
+            entry.stage = Stage::Refused;
+            entry.setAside = true;
+            entry.reason = fields[5];
+        }
+        byKey_.emplace(entry.addition.key, entries_.size());
+        entries_.push_back(std::move(entry));
+        return;
+    }
+    const auto found = fields.size() >= 2 ? byKey_.find(fields[1]) : byKey_.end();
+    if (found == byKey_.end()) {
+        return;
+    }
+    Entry& entry = entries_[found->second];
+    if (kind == kSent && entry.stage == Stage::Waiting) {
+        entry.stage = Stage::Sent;
+    } else if (kind == kRefused && fields.size() == 3 && entry.stage == Stage::Waiting) {
+        entry.stage = Stage::Refused;
+        entry.reason = fields[2];
+    } else if (kind == kDealt && entry.stage == Stage::Refused) {
+        entry.stage = Stage::Dealt;
+    }
+}
+
+void QueueLog::Count() {
+    waiting_ = 0;
+    refused_ = 0;
+    for (const Entry& entry : entries_) {
+        waiting_ += entry.stage == Stage::Waiting ? 1 : 0;
+        refused_ += entry.stage == Stage::Refused ? 1 : 0;
+    }
+}
+
+Status QueueLog::AppendRecords(const std::vector<RecordFields>& records) {
+    std::string bytes;
+    for (const RecordFields& record : records) {
+        bytes += RecordLine(record);
+    }
+    if (Status appended = file_.Append(bytes, /*flush=*/true); !appended.ok()) {
+        return appended;
+    }
+    for (const RecordFields& record : records) {
+        Apply(record);
+    }
+    readUpTo_ += bytes.size();
+    Count();
+    return Status::Ok();
+}
+
+Status QueueLog::Keep(const KeptAddition& addition) {
+    return Locked([&] {
+        if (byKey_.contains(addition.key)) {
+            return Status::Ok();
+        }
+        return AppendRecords({KeptRecord(addition)});
+    });
+}
+
+Status QueueLog::Answer(const std::vector<SentAnswer>& answers) {
+    return Locked([&] {
+        std::vector<RecordFields> records;
+        for (const SentAnswer& answer : answers) {
+            const auto found = byKey_.find(answer.key);
+            if (found == byKey_.end() || entries_[found->second].stage != Stage::Waiting) {
+                continue;
+            }
+            if (answer.refusal) {
+                records.push_back({std::string(kRefused), answer.key, *answer.refusal});
+            } else {
+                records.push_back({std::string(kSent), answer.key});
+            }
+        }
+        return records.empty() ? Status::Ok() : AppendRecords(records);
+    });
+}
+
+Status QueueLog::Dismiss(const std::string& key) {
+    return Locked([&] {
+        const auto found = byKey_.find(key);
+        if (found == byKey_.end() || entries_[found->second].stage != Stage::Refused) {
+            return Status::Fail(Failure::Refused, "这一笔不在没有送出的列表里，可能已经处理过了。");
+        }
+        return AppendRecords({{std::string(kDealt), key}});
+    });
+}
+
+Status QueueLog::Refresh() {
+    return Locked([] { return Status::Ok(); });
+}
+
+std::string QueueLog::LiveRecords() const {
+    std::string bytes;
+    for (const Entry& entry : entries_) {
+        const KeptAddition& addition = entry.addition;
+        if (entry.setAside && entry.stage == Stage::Refused) {
+            bytes += RecordLine({std::string(kSetAside), addition.key, addition.card,
+                                 addition.points, DatabaseTime(addition.time), entry.reason});
+        } else if (entry.stage == Stage::Waiting || entry.stage == Stage::Refused) {
+            bytes += RecordLine(KeptRecord(addition));
+            if (entry.stage == Stage::Refused) {
+                bytes += RecordLine({std::string(kRefused), addition.key, entry.reason});
+            }
+        }
+    }
+    return bytes;
+}
+
+Status QueueLog::Compact() {
+    bool replaced = false;
+    const Status compacted = Locked([&] {
+        std::size_t live = 0;
+        for (const Entry& entry : entries_) {
+            live += entry.stage == Stage::Waiting   ? 1
+                    : entry.stage == Stage::Refused ? (entry.setAside ? 1 : 2)
+                                                    : 0;
+        }
+        const std::size_t done = lines_ - std::min(lines_, live);
+        const bool empty = live == 0 && readUpTo_ > 0;
+        if (!empty && (done < kCompactAfter || done <= live)) {
+            return Status::Ok();
+        }
+        replaced = true;
+        return ReplaceWith(LiveRecords());
+    });
+    if (!compacted.ok() || !replaced) {
+        return compacted;
+    }
+    return Refresh();  // reads the new log under its own lock
+}
+
+std::vector<KeptAddition> QueueLog::Waiting() const {
+    std::vector<KeptAddition> waiting;
+    waiting.reserve(waiting_);
+    for (const Entry& entry : entries_) {
+        if (entry.stage == Stage::Waiting) {
+            waiting.push_back(entry.addition);
+        }
+    }
+    return waiting;
+}
+
+std::vector<RefusedAddition> QueueLog::Refused() const {
+    std::vector<RefusedAddition> refused;
+    for (const Entry& entry : entries_) {
+        if (entry.stage == Stage::Refused) {
+            const KeptAddition& addition = entry.addition;
+            refused.push_back(
+                {addition.key, addition.card, addition.points, addition.time,
+                 entry.setAside ? std::string(kSetAsideReason) + entry.reason : entry.reason});
+        }
+    }
+    return refused;
+}
+
+Result<std::optional<FileLock>> QueueLog::TakeSendingTurn() const {
+    const std::string name(kQueueSendingLockName);
+    const int descriptor =
+        openat(folder_.descriptor(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        return Status::Fail("无法打开文件 " + folder_.PathOf(name) + "：" + SystemErrorText(errno));
+    }
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        close(descriptor);
+        if (error == EWOULDBLOCK) {
+            return std::optional<FileLock>();
+        }
+        return Status::Fail("无法锁定文件 " + folder_.PathOf(name) + "：" + SystemErrorText(error));
+    }
+    return std::optional<FileLock>(FileLock(descriptor));
+}
+
+}  // namespace keppora
