@@ -1,10 +1,10 @@
 #pragma once
 
-// What the program asks of the database module, libkeppora-database.so: the database store,
-// its command-line actions and libpq with everything libpq loads (Kerberos, LDAP, TLS). The
-// program opens the module only when a database is chosen, so a start on a data folder loads
-// none of it. The module hands out one table through one C entry; everything else in it is
-// hidden.
+// What the program asks of the database module, libkeppora-database.so: the database store, the
+// offline store around a counter's, the database's command-line actions, and libpq with
+// everything libpq loads (Kerberos, LDAP, TLS). The program opens the module only when a
+// database is chosen, so a start on a data folder loads none of it. The module hands out one
+// table through one C entry; everything else in it is hidden.
 
 #include <cstdint>
 #include <memory>
@@ -40,8 +40,8 @@ struct Module {
 
     // The store a counter sells on, keeping its own files in `counterFolder`, which is there.
     // The schema is checked (and upgraded when older) first, so a database this program cannot
-    // use is refused here; a server out of reach is not: the sign-in says so at every try and
-    // works once the server is back.
+    // use is refused here; a server out of reach is not: the counter goes on selling offline,
+    // in the OfflineStore around the database's store.
     Result<CounterStore> (*openCounterStore)(const std::string& conninfo,
                                              const std::string& counterFolder);
     // The store --report and the exports read at a terminal, which waits as long as a command
