@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,10 @@ struct CrashTail {
     const char* what;
     std::string bytes;
 };
+
+void PrintTo(const CrashTail& tail, std::ostream* out) {
+    *out << tail.what;
+}
 
 class QueueLogTailTest : public QueueLogTest, public ::testing::WithParamInterface<CrashTail> {};
 

@@ -118,14 +118,14 @@ CREATE TYPE keppora_entry_kind AS ENUM ('opening', 'addition', 'redemption', 'ta
 
 CREATE TABLE keppora_entry (
     position bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-    key uuid,  -- the change's, made by the counter; none for what was imported
+    key uuid NOT NULL UNIQUE DEFAULT gen_random_uuid(),  -- the counter's, for its changes
     kind keppora_entry_kind NOT NULL,
     card text COLLATE "C" REFERENCES keppora_member (card),  -- NULL only for an imported line
     points integer NOT NULL,                     -- what it adds to the card's balance
     typed text,    -- the points as typed, when not the plain number (see keppora_typed)
     item text,     -- a redemption's item, as typed
     remark text,   -- an opening's remark, as typed
-    takes_back uuid,  -- the key of the entry a take-back takes back, once only
+    takes_back uuid UNIQUE REFERENCES keppora_entry (key),  -- once only
     made timestamp CHECK (made BETWEEN '1000-01-01' AND '9999-12-31 23:59:59'),  -- its time stamp
     in_history boolean NOT NULL,  -- whether the card had a history to write its line into
     in_ledger boolean NOT NULL,
@@ -136,20 +136,11 @@ CREATE TABLE keppora_entry (
     counter name NOT NULL DEFAULT session_user,
     stored timestamptz NOT NULL DEFAULT now(),
     CHECK (card IS NOT NULL OR (kind = 'imported' AND in_ledger AND points = 0)),
-    CHECK (key IS NOT NULL OR kind = 'imported'),
     CHECK ((kind = 'take_back') = (takes_back IS NOT NULL)),
     CHECK (item IS NULL OR convert_to(item, 'GBK') IS NOT NULL),
     CHECK (remark IS NULL OR convert_to(remark, 'GBK') IS NOT NULL)
 );
--- Unique where there is one: an imported line, which no counter made, has no key, and a shop's
--- ledger of millions of lines is imported without an index entry for each.
-CREATE UNIQUE INDEX keppora_entry_key ON keppora_entry (key) WHERE key IS NOT NULL;
-CREATE UNIQUE INDEX keppora_entry_taken_once ON keppora_entry (takes_back)
-    WHERE takes_back IS NOT NULL;
--- A card's entries in order, with their points: the history, the last entry, and the books
--- check's sums read from the index alone.
-CREATE INDEX keppora_entry_card ON keppora_entry (card, position) INCLUDE (points)
-    WHERE card IS NOT NULL;
+CREATE INDEX keppora_entry_card ON keppora_entry (card, position);
 CREATE INDEX keppora_entry_ledger_day ON keppora_entry ((made::date)) WHERE in_ledger;
 
 CREATE FUNCTION keppora_entry_stays() RETURNS trigger
@@ -211,9 +202,9 @@ WHERE NOT EXISTS (SELECT FROM keppora_member m WHERE m.card = h.card COLLATE "C"
 
 -- A history that is the placeholder alone stays the placeholder, so enrolling the card starts
 -- it afresh; an empty history holds no entry.
-INSERT INTO keppora_entry (kind, card, points, in_history, in_ledger, text, total_after,
+INSERT INTO keppora_entry (key, kind, card, points, in_history, in_ledger, text, total_after,
                            counter)
-SELECT 'imported', m.card, m.balance, h.text IS NOT NULL, false, h.text,
+SELECT gen_random_uuid(), 'imported', m.card, m.balance, h.text IS NOT NULL, false, h.text,
        keppora_total(m.balance, m.shown), current_user
 FROM keppora_member m
 LEFT JOIN (SELECT card, string_agg(piece, '' ORDER BY position) AS text
@@ -222,9 +213,9 @@ LEFT JOIN (SELECT card, string_agg(piece, '' ORDER BY position) AS text
 WHERE m.balance <> 0 OR h.text IS NOT NULL
 ORDER BY m.listed NULLS LAST, m.card;
 
-INSERT INTO keppora_entry (kind, points, made, in_history, in_ledger, ledger_points, text,
+INSERT INTO keppora_entry (key, kind, points, made, in_history, in_ledger, ledger_points, text,
                            counter)
-SELECT 'imported', 0,
+SELECT gen_random_uuid(), 'imported', 0,
        CASE WHEN l.day IS NOT NULL THEN make_timestamp(t[1]::integer, t[2]::integer,
             t[3]::integer, t[4]::integer, t[5]::integer, t[6]::double precision) END,
        false, true, l.points, l.line, current_user
