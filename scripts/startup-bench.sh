@@ -7,7 +7,7 @@
 #
 #   bash scripts/startup-bench.sh [RUNS]        (default 40)
 #
-# Keppora signs into a data folder of 1 000 members with a password, as a shop's counter
+# Keppora starts on a data folder of 1 000 members with a password, as a shop's counter
 # starts. BUILD names a build folder that holds the three programs (src/keppora, and
 # tools/keppora_bare_dialog and tools/keppora_time_to_window, built with the tests); otherwise
 # they are built in the bench preset's, optimised as a shop builds the program.
