@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user would get it: lintian, the desktop entry
 # and the AppStream metainfo as shipped, then installs it with apt-get and runs the installed
-# program's --version and --help. Stops at the first failure, with a non-zero exit.
+# program's --version and --help, on a folder and on a database (through the database module),
+# and checks the program links no libpq. Stops at the first failure, with a non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,24 +39,32 @@ sudo=()
 # without a display. The time limit turns a program that opens its window instead into a
 # failure rather than a hang.
 check_option() {
-    local option="$1" expected="$2" output status=0
-    echo "== keppora $option"
-    output="$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/keppora "$option" </dev/null)" \
+    local expected="$1" output status=0
+    shift
+    echo "== keppora $*"
+    output="$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/keppora "$@" </dev/null)" \
         || status=$?
     echo "$output"
     if [ "$status" -eq 124 ]; then
-        echo "keppora $option was still running after 30 s" >&2
+        echo "keppora $* was still running after 30 s" >&2
         exit 1
     elif [ "$status" -ne 0 ]; then
-        echo "keppora $option exited with $status" >&2
+        echo "keppora $* exited with $status" >&2
         exit 1
     elif [[ "$output" != *"$expected"* ]]; then
-        echo "keppora $option did not print \"$expected\"" >&2
+        echo "keppora $* did not print \"$expected\"" >&2
         exit 1
     fi
 }
 
-check_option --version "$version"
-check_option --help --data-dir
+check_option "$version" --version
+check_option --data-dir --help
+# A database named: the installed database module describes it (no server is needed for that).
+check_option "数据库 shop" --database "host=/nonexistent-keppora dbname=shop" --help
+# The program itself links no libpq: only the module does.
+if ldd /usr/bin/keppora | grep -q libpq; then
+    echo "/usr/bin/keppora links libpq" >&2
+    exit 1
+fi
 
 echo "The package $(basename "$deb") passed every check."

@@ -200,6 +200,29 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return command;
 }
 
+database::Command DatabaseCommandOf(const CommandLine& command) {
+    using Action = database::Command::Action;
+    database::Command action;
+    switch (command.action) {
+        case CommandLine::Action::MoveFolder:
+            action.action = command.importFolder ? Action::ImportFolder : Action::ExportFolder;
+            action.folder = command.importFolder ? *command.importFolder : *command.exportFolder;
+            break;
+        case CommandLine::Action::CheckBooks:
+            action.action = Action::CheckBooks;
+            break;
+        case CommandLine::Action::AddCounter:
+            action.action = Action::AddCounter;
+            action.counter = *command.addCounter;
+            action.shop = *command.shop;
+            break;
+        default:
+            action.action = Action::Init;
+            break;
+    }
+    return action;
+}
+
 QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseChoice>& database) {
     const QString inUse =
         database ? QStringLiteral(

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "database/database_module.h"
 #include "store/data_folder_choice.h"
 
 namespace keppora::app {
@@ -43,6 +44,10 @@ struct CommandLine {
 // Reads the program's arguments (the first is the program itself). Needs no application
 // object, so --help and --version work without a display.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// A database action of the command line (InitDatabase, MoveFolder, CheckBooks, AddCounter) as
+// the database module takes it.
+database::Command DatabaseCommandOf(const CommandLine& command);
 
 // The database a start uses instead of a data folder, and where it was named.
 struct DatabaseChoice {

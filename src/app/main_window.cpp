@@ -75,14 +75,36 @@ MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operatio
     : MainWindow(std::make_unique<FolderStore>(dataFolder), std::move(operations)) {}
 
 MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations,
-                       OfflineCounter* offline)
-    : ui_(std::make_unique<Ui::MainWindow>()),
-      store_(std::make_unique<WaitingStore>(std::move(store), [this] { return StatusLine(); })),
+                       OfflineCounter* offline, Controls controls)
+    : store_(std::make_unique<WaitingStore>(std::move(store), [this] { return StatusLine(); })),
       offline_(offline),
       operations_(std::move(operations)),
       counter_(*store_),
       screen_(*this),
       clockTimer_(this) {
+    // F8: Ctrl+Z stays the edit boxes' own undo of typing.
+    AddCommand(QStringLiteral("撤销上一笔…"), QKeySequence(Qt::Key_F8),
+               [this] { Run(&CounterOperations::undoLastEntry); });
+    AddCommand(QStringLiteral("查找会员…"), QKeySequence(Qt::CTRL | Qt::Key_F),
+               [this] { FindMember(); });
+    // No menu text: the shop's figures are no card's business.
+    AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
+    if (offline_ != nullptr) {
+        AddCommand(QStringLiteral("未能加上的积分…"), QKeySequence(Qt::Key_F9),
+                   [this] { ShowRefused(); });
+    }
+    clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    if (controls == Controls::AtOnce) {
+        MakeControls();
+    }
+}
+
+void MainWindow::MakeControls() {
+    if (ui_ != nullptr) {
+        return;
+    }
+    ui_ = std::make_unique<Ui::MainWindow>();
     LoadResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -97,21 +119,7 @@ MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operation
     connect(ui_->cardEntryBox, &QWidget::customContextMenuRequested, this,
             &MainWindow::ShowCardEntryMenu);
     WireEvents();
-    // F8: Ctrl+Z stays the edit boxes' own undo of typing.
-    AddCommand(QStringLiteral("撤销上一笔…"), QKeySequence(Qt::Key_F8),
-               [this] { Run(&CounterOperations::undoLastEntry); });
-    AddCommand(QStringLiteral("查找会员…"), QKeySequence(Qt::CTRL | Qt::Key_F),
-               [this] { FindMember(); });
-    // No menu text: the shop's figures are no card's business.
-    AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
-    if (offline_ != nullptr) {
-        AddCommand(QStringLiteral("未能加上的积分…"), QKeySequence(Qt::Key_F9),
-                   [this] { ShowRefused(); });
-        ShowOfflineLine();
-    }
-
-    clockTimer_.setObjectName(gui::ToQString(role::kClockTimer));
-    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    ShowOfflineLine();
     clockTimer_.start(1000);
 }
 
@@ -219,10 +227,16 @@ bool MainWindow::StartUp() {
     // A store that cannot be read goes to the sign-in, which tells why at every try.
     const Result<bool> hasPassword = store_->HasPassword();
     if (hasPassword.ok() && !*hasPassword) {
-        SetupPasswordDialog dialog(*store_, [this] { show(); });
+        SetupPasswordDialog dialog(*store_, [this] {
+            MakeControls();
+            show();
+        });
         return gui::LoadWindow(dialog);
     }
-    PasswordDialog dialog(*store_, [this] { show(); });
+    PasswordDialog dialog(*store_, [this] {
+        MakeControls();
+        show();
+    });
     return gui::LoadWindow(dialog);
 }
 
@@ -237,7 +251,7 @@ QLabel* MainWindow::StatusLine() {
             }
         }
     }
-    return ui_->statusLine;
+    return ui_ != nullptr ? ui_->statusLine : nullptr;
 }
 
 void MainWindow::UpdateClock() {

@@ -25,18 +25,24 @@ class MainWindow;
 
 namespace keppora::app {
 
-// The counter's window. It is created hidden, with its clock already ticking; StartUp asks for
-// the administrator password and shows it. Every store call of the window and of the dialogs
+// The counter's window. It is created hidden, with its controls and its clock already ticking,
+// or with them made only once the sign-in succeeds (Controls::AtSignIn); StartUp asks for the
+// administrator password and shows it. Every store call of the window and of the dialogs
 // it opens runs off the window's thread (WaitingStore), with input held meanwhile.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
+    // When the window's controls are made. The program's start makes them only after the
+    // sign-in, so the dialog shows without waiting for the window's forty-odd controls, their
+    // style sheets and its icon; tests look into them at once.
+    enum class Controls { AtOnce, AtSignIn };
+
     // `offline`, for a store that keeps additions while its server is out of reach (it may be
     // the store itself, which the window then owns): the status line says so at every tick of
     // the clock, and F9 lists the kept additions the server refused.
     MainWindow(std::unique_ptr<Store> store, CounterOperations operations,
-               OfflineCounter* offline = nullptr);
+               OfflineCounter* offline = nullptr, Controls controls = Controls::AtOnce);
     // On the data folder's files.
     MainWindow(const std::string& dataFolder, CounterOperations operations);
     ~MainWindow() override;
@@ -64,6 +70,7 @@ class MainWindow final : public QWidget {
     Store& store() { return *store_; }
 
   private:
+    void MakeControls();
     void WireEvents();
     void Run(CounterOperation CounterOperations::*operation);
     void ShowCardEntryMenu(const QPoint& position);

@@ -9,7 +9,7 @@
 #include "app/app_setup.h"
 #include "app/command_line.h"
 #include "app/counter_operations.h"
-#include "app/database_commands.h"
+#include "app/database_module_loader.h"
 #include "app/database_setting.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
@@ -23,10 +23,6 @@
 #include "platform/temporary_files.h"
 #include "store/data_folder_choice.h"
 #include "store/folder/folder_store.h"
-#include "store/offline/offline_state.h"
-#include "store/offline/offline_store.h"
-#include "store/postgres/pg_connection.h"
-#include "store/postgres/pg_store.h"
 
 namespace keppora::app {
 namespace {
@@ -57,45 +53,42 @@ std::string HomeFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
 }
 
+// Tells at the terminal why a command without a window could not run.
+int CannotRun(const std::string& reason) {
+    Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
+    return kCannotStart;
+}
+
 // Tells of a failure to start where the person starting the program looks: the terminal and,
 // since the desktop menu has none, a message box.
 int CannotStart(const std::string& reason) {
-    Print(stderr, gui::ToQString("keppora：" + reason + "\n"));
+    CannotRun(reason);
     gui::MessageBox(reason, MessageKind::Warning, "提示");
     return kCannotStart;
 }
 
-// The store of a counter on a database, and what it tells of the additions it keeps while the
-// server is out of reach (none for a store that keeps none).
-struct CounterStore {
-    std::unique_ptr<Store> store;
-    OfflineCounter* offline = nullptr;
-};
-
-// A counter goes on selling while the server is out of reach: additions are kept in its own
-// folder and sent when the server is back, on a connection of their own.
-CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online, const std::string& conninfo,
-                                const std::string& counterFolder) {
-    auto store = std::make_unique<OfflineStore>(
-        std::move(online), [conninfo] { return std::make_unique<PgStore>(conninfo); },
-        counterFolder);
-    OfflineCounter* offline = store.get();
-    return {std::move(store), offline};
+int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) {
+    const Result<const database::Module*> module = LoadDatabaseModule();
+    if (!module.ok()) {
+        return CannotRun(module.reason());
+    }
+    return (*module)->runCommand(conninfo, DatabaseCommandOf(command));
 }
 
 // A counter on a database: several may run at once, so no folder is locked.
 int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std::string& conninfo) {
+    const Result<const database::Module*> module = LoadDatabaseModule();
     if (command.action == CommandLine::Action::ReadOnly) {
-        PgStore store(conninfo, pg::kCommandWaits);
-        return RunReadOnlyCommands(command, store, store.Describe());
+        if (!module.ok()) {
+            return CannotRun(module.reason());
+        }
+        const std::unique_ptr<Store> store = (*module)->openCommandStore(conninfo);
+        return RunReadOnlyCommands(command, *store, store->Describe());
     }
-    auto online = std::make_unique<PgStore>(conninfo);
     QApplication application(argc, argv);
     SetUpApplication(application);
-    // A schema this program cannot use stops it here; a server out of reach does not (see
-    // KeepSellingOffline).
-    if (Status ready = online->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
-        return CannotStart(ready.reason());
+    if (!module.ok()) {
+        return CannotStart(module.reason());
     }
     // The counter's own files (kept additions, cards seen, the sign-in hash) are its owner's
     // alone: the folder is made readable by its owner only.
@@ -103,8 +96,12 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
     if (Status made = PrepareDataFolder({folder, DataFolderSource::UserFolder}); !made.ok()) {
         return CannotStart(made.reason());
     }
-    CounterStore store = KeepSellingOffline(std::move(online), conninfo, folder);
-    MainWindow window(std::move(store.store), TheCounterOperations(), store.offline);
+    Result<database::CounterStore> store = (*module)->openCounterStore(conninfo, folder);
+    if (!store.ok()) {
+        return CannotStart(store.reason());
+    }
+    MainWindow window(std::move(store->store), TheCounterOperations(), store->offline,
+                      MainWindow::Controls::AtSignIn);
     if (!window.StartUp()) {
         return 0;
     }
@@ -132,8 +129,10 @@ int RunProgram(int argc, char* argv[]) {
         case CommandLine::Action::ShowHelp: {
             std::optional<DatabaseChoice> databaseChoice;
             if (database) {
+                const Result<const database::Module*> module = LoadDatabaseModule();
                 databaseChoice =
-                    DatabaseChoice{PgStore(*database).Describe(), !command.database,
+                    DatabaseChoice{module.ok() ? (*module)->describe(*database) : module.reason(),
+                                   !command.database,
                                    CounterFolder(SettingFile(), HomeFolder(), UserDataFolder())};
             }
             Print(stdout, HelpText(folder, databaseChoice));
@@ -191,7 +190,8 @@ int RunProgram(int argc, char* argv[]) {
     if (Status recovered = store->Recover(); !recovered.ok()) {
         gui::MessageBox(recovered.reason(), MessageKind::Error, kErrorTitle);
     }
-    MainWindow window(std::move(store), TheCounterOperations());
+    MainWindow window(std::move(store), TheCounterOperations(), nullptr,
+                      MainWindow::Controls::AtSignIn);
     if (!window.StartUp()) {
         return 0;  // the dialog was closed: end at once, showing and writing nothing
     }

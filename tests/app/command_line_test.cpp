@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,36 @@ class CommandLineTest : public QObject {
         const Run run = Keppora({QStringLiteral("--help")}, program);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("这次使用：") + shop.path()), qPrintable(run.out));
+    }
+
+    // The database module is opened only when a database is chosen: a program without it still
+    // works on a folder, and refuses a database with the reason; with it beside the program, the
+    // database is tried.
+    void databaseModule_isNeededOnlyForADatabase() {
+        QTemporaryDir installed;
+        const QString program = installed.filePath(QStringLiteral("keppora"));
+        QVERIFY(QFile::copy(QStringLiteral(KEPPORA_BINARY), program));
+        QTemporaryDir shop;
+        MakeShop(shop.path());
+        const QStringList check{QStringLiteral("--database=host=/nonexistent-keppora dbname=shop"),
+                                QStringLiteral("--check")};
+
+        const Run onFolder = Keppora(
+            {QStringLiteral("--data-dir"), shop.path(), QStringLiteral("--report")}, program);
+        QCOMPARE(onFolder.exitCode, 0);
+        QVERIFY2(onFolder.out.contains(QStringLiteral("会员人数：2")), qPrintable(onFolder.out));
+        const Run withoutModule = Keppora(check, program);
+        QCOMPARE(withoutModule.exitCode, 1);
+        QVERIFY2(withoutModule.err.contains(QStringLiteral("找不到或无法载入数据库模块")),
+                 qPrintable(withoutModule.err));
+
+        QVERIFY(
+            QFile::copy(QStringLiteral(KEPPORA_MODULE),
+                        installed.filePath(QFileInfo(QStringLiteral(KEPPORA_MODULE)).fileName())));
+        const Run withModule = Keppora(check, program);
+        QCOMPARE(withModule.exitCode, 1);
+        QVERIFY2(withModule.err.contains(QStringLiteral("无法连接数据库：")),
+                 qPrintable(withModule.err));
     }
 
     void version_isTheProjectVersion() {

@@ -242,12 +242,28 @@ class SignInTest : public QObject {
             QStringList{QStringLiteral("vip.ini")});
     }
 
+    // The program makes the window's controls only once the password is right, so the dialog
+    // shows sooner; the window is then the same.
+    void startUp_rightPassword_showsWindowThenRemovesDialog_data() {
+        QTest::addColumn<bool>("controlsAtSignIn");
+        QTest::newRow("controls at once") << false;
+        QTest::newRow("controls at sign-in") << true;
+    }
+
     void startUp_rightPassword_showsWindowThenRemovesDialog() {
+        QFETCH(bool, controlsAtSignIn);
         QTemporaryDir folder;
         keppora::testing::WriteMemberFile(folder.path(), kPasswordAbc);
         keppora::testing::OperationLog log;
-        MainWindow window(folder.path().toStdString(), RecordingOperations(log));
+        MainWindow window(
+            std::make_unique<keppora::FolderStore>(folder.path().toStdString()),
+            RecordingOperations(log), nullptr,
+            controlsAtSignIn ? MainWindow::Controls::AtSignIn : MainWindow::Controls::AtOnce);
         QVERIFY(!window.isVisible());
+        const auto lookUpButton = [&] {
+            return window.findChild<QWidget*>(keppora::gui::ToQString(role::kLookUpButton));
+        };
+        QCOMPARE(lookUpButton() == nullptr, controlsAtSignIn);
         ShowWatcher watcher(window);
 
         const bool signedIn = StartUpAnswering(window, [](QDialog& dialog) {

@@ -1,4 +1,4 @@
-#include "app/database_commands.h"
+#include "database/database_commands.h"
 
 #include <cstdio>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "store/postgres/folder_import.h"
 #include "store/postgres/pg_store.h"
 
-namespace keppora::app {
+namespace keppora::database {
 namespace {
 
 constexpr int kFailed = 1;
@@ -86,9 +86,9 @@ int AddCounter(PgStore& store, const std::string& role, const std::string& shop)
 
 }  // namespace
 
-int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) {
+int RunCommand(const std::string& conninfo, const Command& command) {
     PgStore store(conninfo, pg::kCommandWaits);
-    if (command.action == CommandLine::Action::InitDatabase) {
+    if (command.action == Command::Action::Init) {
         return InitDatabase(store);
     }
     // The tables are checked, and upgraded when older, first.
@@ -96,17 +96,18 @@ int RunDatabaseCommand(const CommandLine& command, const std::string& conninfo) 
         return Fail(ready.reason());
     }
     switch (command.action) {
-        case CommandLine::Action::MoveFolder:
-            return command.importFolder ? ImportFolder(store, *command.importFolder)
-                                        : ExportFolder(store, *command.exportFolder);
-        case CommandLine::Action::CheckBooks:
+        case Command::Action::ImportFolder:
+            return ImportFolder(store, command.folder);
+        case Command::Action::ExportFolder:
+            return ExportFolder(store, command.folder);
+        case Command::Action::CheckBooks:
             return CheckBooks(store);
-        case CommandLine::Action::AddCounter:
-            return AddCounter(store, *command.addCounter, *command.shop);
-        default:
+        case Command::Action::AddCounter:
+            return AddCounter(store, command.counter, command.shop);
+        case Command::Action::Init:
             break;
     }
     return Fail("内部错误：不是数据库的命令");
 }
 
-}  // namespace keppora::app
+}  // namespace keppora::database
