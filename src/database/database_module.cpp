@@ -23,13 +23,15 @@ CounterStore KeepSellingOffline(std::unique_ptr<PgStore> online, const std::stri
 
 Result<CounterStore> OpenCounterStore(const std::string& conninfo,
                                       const std::string& counterFolder) {
-    auto online = std::make_unique<PgStore>(conninfo);
-    // A schema this program cannot use stops the start; a server out of reach does not (see
-    // KeepSellingOffline).
-    if (Status ready = online->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
+    CounterStore counter =
+        KeepSellingOffline(std::make_unique<PgStore>(conninfo), conninfo, counterFolder);
+    // A schema this program cannot use, or the counter's own files unusable, stop the start; a
+    // server out of reach does not. Asked through the offline store, which then knows the
+    // server is out of reach and does not make the sign-in wait for it again.
+    if (Status ready = counter.store->Recover(); !ready.ok() && !pg::OutOfReach(ready.reason())) {
         return ready;
     }
-    return KeepSellingOffline(std::move(online), conninfo, counterFolder);
+    return counter;
 }
 
 std::unique_ptr<Store> OpenCommandStore(const std::string& conninfo) {
