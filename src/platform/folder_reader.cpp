@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -55,7 +56,11 @@ Result<std::string> RegularFile::ReadAll(std::uint64_t limit) {
     }
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(size_));
-    Status read = ReadInPieces(1 << 20, [&](std::string_view piece) {
+    // A piece as large as the file was when opened (and a byte more, to find its end), so a
+    // small file does not cost a buffer of the largest piece.
+    constexpr std::uint64_t kLargestPiece = std::uint64_t{1} << 20;
+    const auto pieceSize = static_cast<std::size_t>(std::min(size_ + 1, kLargestPiece));
+    Status read = ReadInPieces(pieceSize, [&](std::string_view piece) {
         if (bytes.size() + piece.size() > limit) {
             return Status::Fail(name_ + "：文件太大（超过 " + std::to_string(limit) + " 字节）");
         }
