@@ -137,7 +137,7 @@ Answer Connection::Connect(Deadline until) {
     connection_.reset(PQconnectStartParams(keywords, values, /*expand_dbname=*/1));
     PGconn* connection = connection_.get();
     if (connection == nullptr) {
-        LogTrouble("无法连接数据库", "out of memory");
+        TellConnectTrouble("无法连接数据库", "out of memory");
         return NotSent(CannotConnect(false));
     }
     // libpq says after each step whether it waits to read or to write.
@@ -146,17 +146,18 @@ Answer Connection::Connect(Deadline until) {
            step != PGRES_POLLING_FAILED) {
         if (!ReadyBy(PQsocket(connection), step == PGRES_POLLING_READING ? POLLIN : POLLOUT,
                      until)) {
-            LogTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
+            TellConnectTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
             connection_.reset();
             return NotSent(CannotConnect(true));
         }
         step = PQconnectPoll(connection);
     }
     if (PQstatus(connection) != CONNECTION_OK) {
-        LogTrouble("无法连接数据库", PQerrorMessage(connection));
+        TellConnectTrouble("无法连接数据库", PQerrorMessage(connection));
         connection_.reset();  // a string that never connected is parsed afresh next time
         return NotSent(CannotConnect(false));
     }
+    lastConnectTrouble_.clear();
     // The server's notices are for its log, not the counter's terminal.
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
@@ -226,6 +227,16 @@ bool Connection::FlushBy(Deadline until) {
         }
     }
     return true;
+}
+
+// A server out of reach is tried again and again (a counter selling offline probes it every few
+// seconds): the same trouble is logged once, until a connection succeeds or the trouble changes.
+void Connection::TellConnectTrouble(std::string_view what, std::string_view theirText) {
+    std::string trouble = std::string(what) + '\n' + std::string(theirText);
+    if (trouble != lastConnectTrouble_) {
+        LogTrouble(what, theirText);
+        lastConnectTrouble_ = std::move(trouble);
+    }
 }
 
 // The connection is given up: its answer may still come, and must not be read as the next one.

@@ -124,6 +124,7 @@ class Connection {
   private:
     bool EndedWhileIdle() const;
     Answer Connect(Deadline until);
+    void TellConnectTrouble(std::string_view what, std::string_view theirText);
     // The server's limits of `limits` (a lock, a statement, a transaction left waiting).
     Answer SetLimits(const Waits& limits, Deadline until);
     bool Send(std::string_view sql, const Parameters& parameters);
@@ -137,6 +138,7 @@ class Connection {
     std::string conninfo_;
     Waits waits_;
     std::unique_ptr<PGconn, ConnectionDeleter> connection_;
+    std::string lastConnectTrouble_;  // logged since the last connection that succeeded
     std::function<void(PGconn*)> afterSend_;
     std::size_t statementsSent_ = 0;
     int lastServerProcess_ = 0;

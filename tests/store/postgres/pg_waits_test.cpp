@@ -151,6 +151,37 @@ TEST(PgWaitsTest, aLinkGoneSilent_endsWithinTheBound_andSaysItDoesNotKnow) {
     EXPECT_FALSE(HasLatinLetters(card.reason())) << card.reason();
 }
 
+// A counter selling offline tries its server every few seconds: the system log hears of an
+// outage once, and of the next one once more after the server was reached in between.
+TEST(PgWaitsTest, aServerOutOfReachTriedAgain_isLoggedOncePerOutage) {
+    TestDatabase database;
+    StoreWithMember(database);
+    StallingProxy link(testing::TestServer());
+    PgStore store(link.Through(database.conninfo()));
+    const auto loggedWhileLookingUp = [&store](int times) {
+        ::testing::internal::CaptureStderr();
+        for (int time = 0; time < times; ++time) {
+            (void)store.LookUp("8001");
+        }
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const auto linesSaying = [](const std::string& logged, std::string_view words) {
+        int lines = 0;
+        for (std::size_t at = logged.find(words); at != std::string::npos;
+             at = logged.find(words, at + 1)) {
+            ++lines;
+        }
+        return lines;
+    };
+
+    link.Refuse();
+    EXPECT_EQ(linesSaying(loggedWhileLookingUp(3), "无法连接数据库"), 1);
+    link.Restore();
+    ASSERT_TRUE(store.LookUp("8001").ok());
+    link.Refuse();
+    EXPECT_EQ(linesSaying(loggedWhileLookingUp(2), "无法连接数据库"), 1);
+}
+
 // Text travels as UTF-8 whatever the shop's string says, so other sessions read what this one
 // stored, and the server's list of sessions names the program and the computer.
 TEST(PgWaitsTest, aConnection_speaksUtf8WhateverTheShopsStringSays_andNamesTheCounter) {
