@@ -59,7 +59,8 @@ std::vector<std::string> CardsToTry() {
                                       "vip.ini",
                                       "VIP.INI",
                                       "x\xe5",
-                                      "\xff" "1"};
+                                      "\xff"
+                                      "1"};
     for (const std::string_view kept : kKeptNames) {
         cards.emplace_back(kept);
     }
