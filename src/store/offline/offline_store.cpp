@@ -396,6 +396,12 @@ void OfflineStore::SenderLoop() {
     }
 }
 
+// Closing the program ends a round between batches: what is not sent yet waits in the queue.
+bool OfflineStore::Stopping() {
+    std::lock_guard lock(senderMutex_);
+    return stopping_;
+}
+
 void OfflineStore::SendRound() {
     if (!opened_.ok()) {
         return;
@@ -447,7 +453,7 @@ void OfflineStore::SendRound() {
         waiting = queue_->Waiting();
         Count();
     }
-    for (std::size_t from = 0; from < waiting.size(); from += kBatch) {
+    for (std::size_t from = 0; from < waiting.size() && !Stopping(); from += kBatch) {
         const auto first = waiting.begin() + static_cast<std::ptrdiff_t>(from);
         const auto last =
             waiting.begin() + static_cast<std::ptrdiff_t>(std::min(from + kBatch, waiting.size()));

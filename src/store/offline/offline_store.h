@@ -92,6 +92,7 @@ class OfflineStore final : public Store, public OfflineCounter {
     void Count();
 
     void WakeSender();
+    bool Stopping();
     void SenderLoop();
     void SendRound();
     // Sends one batch and writes down its answers; false when the round is to end there.

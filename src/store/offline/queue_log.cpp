@@ -33,7 +33,8 @@ constexpr std::size_t kCompactAfter = 1000;
 constexpr int kReadsAtMost = 8;
 
 constexpr std::string_view kSetAsideReason =
-    "本机记下的这一行读不出来（可能是磁盘出过错），所以没有送出，请核对。原文：";
+    "本机记下的这一行读不出来（可能是磁盘出过错），所以没有送出。它也可能已经送到数据库："
+    "请先查询这张卡，核对积分后再处理。原文：";
 
 // Waits for the log's lock as long as another copy's write may take.
 Status LockLog(const OwnFile& file) {
@@ -71,7 +72,8 @@ RecordFields KeptRecord(const KeptAddition& addition) {
 }
 
 // A damaged line as a record of its own: what can be read of it (the card, the points and the
-// time, when it still looks like a kept addition) and the line as it is.
+// time, when it still looks like a kept addition) and the line as it is. It keeps the line's key
+// when one can be read, so that a later record of the same addition (sent, say) still applies.
 RecordFields SetAsideRecord(std::string_view line) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
@@ -86,7 +88,7 @@ RecordFields SetAsideRecord(std::string_view line) {
     const std::optional<DateTime> time =
         looksKept ? FromDatabaseTime(std::string(parts[4])) : std::nullopt;
     return {std::string(kSetAside),
-            NewChangeKey(),
+            looksKept && IsChangeKey(parts[1]) ? std::string(parts[1]) : NewChangeKey(),
             looksKept ? ShownLine(parts[2]) : "",
             looksKept ? ShownLine(parts[3]) : "",
             DatabaseTime(time.value_or(CurrentTime())),
@@ -119,6 +121,7 @@ Status QueueLog::Locked(Write write) {
         }
         if (file_.Replaced(folder_, kQueueFileName)) {
             if (Status reopened = Reopen(); !reopened.ok()) {
+                Unlock(file_);  // still the old file, which other copies may be waiting for
                 return reopened;
             }
             continue;
@@ -172,10 +175,13 @@ Result<bool> QueueLog::ReadNew() {
         return bytes.status();
     }
     const LogLines split = SplitLog(*bytes, readUpTo_);
-    // Whole records end here: after them is a line a crash cut short, or a last line it damaged.
+    // Whole records end here: after them is a line a crash cut short (each record is appended in
+    // one write, so only its end can be missing), or zeros a power cut left where the file grew.
+    // A damaged line that ends as a record does was whole once, and is set aside below.
     std::uint64_t wholeEnd = split.end;
     std::size_t whole = split.lines.size();
-    if (whole > 0 && !split.lines.back().fields) {
+    if (whole > 0 && !split.lines.back().fields &&
+        std::ranges::all_of(split.lines.back().bytes, [](char byte) { return byte == '\0'; })) {
         wholeEnd = split.lines.back().offset;
         --whole;
     }
@@ -242,7 +248,8 @@ void QueueLog::Apply(const RecordFields& fields) {
         return;
     }
     Entry& entry = entries_[found->second];
-    if (kind == kSent && entry.stage == Stage::Waiting) {
+    // A line set aside may have been sent before it was damaged.
+    if (kind == kSent && (entry.stage == Stage::Waiting || entry.setAside)) {
         entry.stage = Stage::Sent;
     } else if (kind == kRefused && fields.size() == 3 && entry.stage == Stage::Waiting) {
         entry.stage = Stage::Refused;

@@ -179,12 +179,6 @@ INSTANTIATE_TEST_SUITE_P(Tails, QueueLogTailTest,
                                            CrashTail{
                                                "a whole line but its last byte",
                                                SomeRecord().substr(0, SomeRecord().size() - 2)},
-                                           CrashTail{"a line with a byte changed",
-                                                     [] {
-                                                         std::string line = SomeRecord();
-                                                         line[10] ^= 1;
-                                                         return line;
-                                                     }()},
                                            CrashTail{"zeros", std::string(40, '\0') + "\n"}),
                          [](const auto& info) {
                              std::string name;
@@ -194,28 +188,62 @@ INSTANTIATE_TEST_SUITE_P(Tails, QueueLogTailTest,
                              return name;
                          });
 
-TEST_F(QueueLogTest, aDamagedLineBeforeOthers_isSetAsideAndListed_neverSent) {
+// The card's first digit of the `index`th kept line changed on the disk.
+void DamageLine(const std::string& path, std::size_t index) {
+    std::string bytes = ReadBytes(path);
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < index; ++line) {
+        start = bytes.find('\n', start) + 1;
+    }
+    bytes[bytes.find('\t', bytes.find('\t', start) + 1) + 1] ^= 0x20;
+    WriteBytes(path, bytes);
+}
+
+// A damaged line ends as a whole record does: it was flushed and told as kept, so it is never
+// cut off, wherever it stands, but set aside and listed for a manager, under its own key.
+class QueueLogDamagedLineTest : public QueueLogTest,
+                                public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(QueueLogDamagedLineTest, aDamagedLine_isSetAsideAndListed_neverSent) {
     QueueLog log = Reopened();
-    const std::vector<KeptAddition> kept = KeepEach(log, 3);
-    std::string bytes = ReadBytes(QueuePath());
-    const std::size_t second = bytes.find('\n') + 1;
-    bytes[bytes.find('\t', bytes.find('\t', second) + 1) + 1] ^= 0x20;  // the card's first digit
-    WriteBytes(QueuePath(), bytes);
+    std::vector<KeptAddition> kept = KeepEach(log, 3);
+    DamageLine(QueuePath(), GetParam());
 
     QueueLog next = Reopened();
-    EXPECT_EQ(KeysOf(next.Waiting()), (std::vector<std::string>{kept[0].key, kept[2].key}));
+    const KeptAddition damaged = kept[GetParam()];
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(GetParam()));
+    EXPECT_EQ(KeysOf(next.Waiting()), KeysOf(kept));
     const std::vector<RefusedAddition> refused = next.Refused();
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].points, kept[1].points);
+    EXPECT_EQ(refused[0].key, damaged.key);
+    EXPECT_EQ(refused[0].points, damaged.points);
     EXPECT_NE(refused[0].reason.find("读不出来"), std::string::npos) << refused[0].reason;
-    EXPECT_NE(refused[0].reason.find(kept[1].key), std::string::npos) << refused[0].reason;
+    EXPECT_NE(refused[0].reason.find(damaged.key), std::string::npos) << refused[0].reason;
 
     // Set aside once: the next start reads the same.
     QueueLog again = Reopened();
     ASSERT_EQ(again.Refused().size(), 1u);
-    EXPECT_EQ(again.Refused()[0].key, refused[0].key);
-    ASSERT_TRUE(again.Dismiss(refused[0].key).ok());
+    EXPECT_EQ(again.Refused()[0].key, damaged.key);
+    ASSERT_TRUE(again.Dismiss(damaged.key).ok());
     EXPECT_TRUE(Reopened().Refused().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, QueueLogDamagedLineTest, ::testing::Values(1u, 2u),
+                         [](const auto& info) {
+                             return info.param == 2u ? std::string("theLast")
+                                                     : std::string("oneBeforeOthers");
+                         });
+
+// The server has it already: listing it for a manager to add again would double it.
+TEST_F(QueueLogTest, aDamagedLineOfAnAdditionSentSince_isNeitherListedNorSentAgain) {
+    QueueLog log = Reopened();
+    const std::vector<KeptAddition> kept = KeepEach(log, 2);
+    ASSERT_TRUE(log.Answer({{kept[0].key, std::nullopt}}).ok());
+    DamageLine(QueuePath(), 0);
+
+    QueueLog next = Reopened();
+    EXPECT_EQ(KeysOf(next.Waiting()), (std::vector<std::string>{kept[1].key}));
+    EXPECT_TRUE(next.Refused().empty());
 }
 
 TEST_F(QueueLogTest, aWriteTheDiskRefuses_failsAndLeavesNoPartOfTheLine) {
