@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/terminal.h"
 #include "store/postgres/chain_admin.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/folder_import.h"
@@ -11,60 +12,50 @@
 namespace keppora::database {
 namespace {
 
-constexpr int kFailed = 1;
-
-// Our text is UTF-8 throughout, as a terminal on Debian expects it.
-void Write(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-int Fail(const std::string& reason) {
-    Write(stderr, "keppora：" + reason + "\n");
-    return kFailed;
-}
+constexpr int kUnbalanced = 1;  // as a failure
 
 int InitDatabase(PgStore& store) {
     if (Status made = store.CreateSchema(); !made.ok()) {
-        return Fail(made.reason());
+        return FailOnTerminal(made.reason());
     }
-    Write(stdout, "已在" + store.Describe() + " 里建立 Keppora 的表。\n");
+    WriteToTerminal(stdout, "已在" + store.Describe() + " 里建立 Keppora 的表。\n");
     return 0;
 }
 
 int ImportFolder(PgStore& store, const std::string& folder) {
     const Result<pg::Imported> imported = pg::ImportFolder(store.connection(), folder);
     if (!imported.ok()) {
-        return Fail(imported.reason());
+        return FailOnTerminal(imported.reason());
     }
-    Write(stdout, "已导入到" + store.Describe() + "：" + std::to_string(imported->members) +
-                      " 位会员，" + std::to_string(imported->histories) + " 个备注文件，" +
-                      std::to_string(imported->ledgerLines) + " 行账目" +
-                      (imported->password ? "，管理密码（只存散列值）" : "") + "。\n");
+    WriteToTerminal(stdout, "已导入到" + store.Describe() + "：" +
+                                std::to_string(imported->members) + " 位会员，" +
+                                std::to_string(imported->histories) + " 个备注文件，" +
+                                std::to_string(imported->ledgerLines) + " 行账目" +
+                                (imported->password ? "，管理密码（只存散列值）" : "") + "。\n");
     return 0;
 }
 
 int ExportFolder(PgStore& store, const std::string& folder) {
     const Result<pg::ExportedFolder> exported = pg::ExportFolder(store.connection(), folder);
     if (!exported.ok()) {
-        return Fail(exported.reason());
+        return FailOnTerminal(exported.reason());
     }
-    Write(stdout, "已导出到 " + folder + "：" + std::to_string(exported->members) + " 位会员，" +
-                      std::to_string(exported->histories) + " 个备注文件，" +
-                      std::to_string(exported->ledgerLines) +
-                      " 行账目。管理密码没有导出，第一次打开这个文件夹时重新设置。\n");
+    WriteToTerminal(stdout, "已导出到 " + folder + "：" + std::to_string(exported->members) +
+                                " 位会员，" + std::to_string(exported->histories) +
+                                " 个备注文件，" + std::to_string(exported->ledgerLines) +
+                                " 行账目。管理密码没有导出，第一次打开这个文件夹时重新设置。\n");
     return 0;
 }
 
 int CheckBooks(PgStore& store) {
     const Result<pg::BooksCheck> check = pg::CheckBooks(store.connection());
     if (!check.ok()) {
-        return Fail(check.reason());
+        return FailOnTerminal(check.reason());
     }
     const std::string counted =
         std::to_string(check->cards) + " 张卡，" + std::to_string(check->entries) + " 条记录";
     if (check->unbalanced.empty()) {
-        Write(stdout, "账目相符：每张卡的积分都等于它的记录之和（" + counted + "）。\n");
+        WriteToTerminal(stdout, "账目相符：每张卡的积分都等于它的记录之和（" + counted + "）。\n");
         return 0;
     }
     std::string told = "账目不符：这些卡的积分不等于它们的记录之和（" + counted + "）：\n";
@@ -72,15 +63,16 @@ int CheckBooks(PgStore& store) {
         told += "  卡 " + card.card + "：积分 " + std::to_string(card.balance) + "，记录之和 " +
                 std::to_string(card.entries) + "\n";
     }
-    Write(stdout, told);
-    return kFailed;
+    WriteToTerminal(stdout, told);
+    return kUnbalanced;
 }
 
 int AddCounter(PgStore& store, const std::string& role, const std::string& shop) {
     if (Status added = pg::AddCounter(store.connection(), role, shop); !added.ok()) {
-        return Fail(added.reason());
+        return FailOnTerminal(added.reason());
     }
-    Write(stdout, "收银台 " + role + " 属于门店 " + shop + "：它以后的每一笔都记在这个门店。\n");
+    WriteToTerminal(stdout,
+                    "收银台 " + role + " 属于门店 " + shop + "：它以后的每一笔都记在这个门店。\n");
     return 0;
 }
 
@@ -93,7 +85,7 @@ int RunCommand(const std::string& conninfo, const Command& command) {
     }
     // The tables are checked, and upgraded when older, first.
     if (Status ready = store.Recover(); !ready.ok()) {
-        return Fail(ready.reason());
+        return FailOnTerminal(ready.reason());
     }
     switch (command.action) {
         case Command::Action::ImportFolder:
@@ -107,7 +99,7 @@ int RunCommand(const std::string& conninfo, const Command& command) {
         case Command::Action::Init:
             break;
     }
-    return Fail("内部错误：不是数据库的命令");
+    return FailOnTerminal("内部错误：不是数据库的命令");
 }
 
 }  // namespace keppora::database
