@@ -6,6 +6,8 @@
 # blanks and quotes) after each of its steps, and checks that every kill left the change wholly
 # made or wholly not made.
 # Usage: crash-test.sh SALE_LOOP_PROGRAM [KILLS [CARDS [SEED]]]
+# With KEPPORA_EMULATOR set (scripts/windows/wine-run.sh), the program is a Windows one, run
+# under Wine: kill -9 ends the Windows process as abruptly as TerminateProcess would.
 # The seed chooses the cards, the points and the moments of the kills; it is printed first, and
 # given again it replays the same round (as far as the machine's timing lets a kill land alike).
 set -euo pipefail
@@ -18,11 +20,19 @@ folder="$(mktemp -d /tmp/keppora-crash-XXXXXX)"
 found="$folder.found"
 trap 'rm -rf "$folder" "$folder.steps" "$found"' EXIT
 
+emulator=()
+folder_arg=$folder
+if [ -n "${KEPPORA_EMULATOR:-}" ]; then
+    emulator=("$KEPPORA_EMULATOR")
+    folder_arg="Z:${folder//\//\\}"  # the same folder, as Wine names it
+fi
+run() { "${emulator[@]}" "$program" "$@"; }
+
 echo "seed $seed (replay: $0 $program $kills $cards $seed)"
 RANDOM=$seed
-"$program" make "$folder" "$cards"
+run make "$folder_arg" "$cards"
 for ((round = 1; round <= kills; round++)); do
-    "$program" sell "$folder" "$RANDOM" >>"$found" &
+    "${emulator[@]}" "$program" sell "$folder_arg" "$RANDOM" >>"$found" &
     seller=$!
     # Somewhere in the first 0 to 300 ms of sales: the first ones, after a recovery, too.
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
@@ -31,5 +41,5 @@ for ((round = 1; round <= kills; round++)); do
 done
 echo "killed $kills times during sales; $(grep -c . "$found" || true) of the kills left a journal" \
     "behind, finished or dropped by the next start"
-"$program" check "$folder"
-"$program" steps "$folder.steps"
+run check "$folder_arg"
+run steps "$folder_arg.steps"

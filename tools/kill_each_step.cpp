@@ -1,9 +1,5 @@
 #include "kill_each_step.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +11,8 @@
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/temporary_files.h"
 #include "platform/text.h"
 #include "store/data_folder.h"
@@ -35,8 +33,8 @@ std::string Gbk(std::string_view text) {
 // with a trailing blank or a file edited by hand leaves them.
 bool WriteShop(const std::string& folder) {
     std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directory(folder, error);
+    fs::remove_all(FsPath(folder), error);
+    fs::create_directory(FsPath(folder), error);
     const std::pair<std::string, std::string> files[] = {
         {"vip.ini", Gbk("[999999]\r\n密码=pw\r\n"
                         "[8880001]\r\n姓名=\" 王五 \"\r\n手机= 13700137000 \r\n积分=\" 100\"\r\n"
@@ -47,7 +45,7 @@ bool WriteShop(const std::string& folder) {
         {std::string(kLedgerFileName), Gbk("50  当前时间：2026年12月13日9时0分0秒\r\n")},
     };
     for (const auto& [name, bytes] : files) {
-        std::ofstream out(folder + "/" + name, std::ios::binary);
+        std::ofstream out(FsPath(folder + "/" + name), std::ios::binary);
         if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
             std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
             return false;
@@ -113,43 +111,43 @@ std::string Read(const std::string& path) {
 Files Snapshot(const std::string& folder, const std::string& card) {
     return {Read(folder + "/vip.ini"), Read(folder + "/" + card + ".txt"),
             Read(folder + "/" + std::string(kLedgerFileName)),
-            fs::exists(folder + "/" + std::string(kJournalFileName)) ||
-                fs::exists(folder + "/" + std::string(kDamagedJournalName))};
+            PathExists(folder + "/" + std::string(kJournalFileName)) ||
+                PathExists(folder + "/" + std::string(kDamagedJournalName))};
 }
 
 FolderStore StoreOn(const std::string& folder) {
     return FolderStore(folder, {kLockPatience, [] { return kNow; }});
 }
 
-// The system's calls, but the process kills itself with SIGKILL right after the n-th step: half
-// of a write (then a step of its own), a whole write, a rename.
+// The system's calls, but the process kills itself outright right after the n-th step: half of
+// a write (then a step of its own), a whole write, a rename.
 FileCalls KilledAtStep(int step) {
     const FileCalls system = SystemFileCalls();
     FileCalls calls = system;
     auto steps = std::make_shared<int>(0);
     const auto stepDone = [steps, step] {
         if (++*steps == step) {
-            kill(getpid(), SIGKILL);
+            KillThisProcess();
         }
     };
-    calls.write = [system, stepDone](int descriptor, const void* bytes, size_t count) {
+    calls.write = [system, stepDone](FileHandle file, const void* bytes, std::size_t count) {
         if (count > 1) {
-            const ssize_t half = system.write(descriptor, bytes, count / 2);
+            const std::int64_t half = system.write(file, bytes, count / 2);
             stepDone();
             if (half <= 0) {
                 return half;
             }
-            const ssize_t rest = system.write(descriptor, static_cast<const char*>(bytes) + half,
-                                              count - static_cast<size_t>(half));
+            const std::int64_t rest = system.write(file, static_cast<const char*>(bytes) + half,
+                                                   count - static_cast<std::size_t>(half));
             stepDone();
             return rest < 0 ? rest : half + rest;
         }
-        const ssize_t written = system.write(descriptor, bytes, count);
+        const std::int64_t written = system.write(file, bytes, count);
         stepDone();
         return written;
     };
     const auto stepAfter = [stepDone](const auto& call) {
-        return [call, stepDone](auto... arguments) {
+        return [call, stepDone](auto&&... arguments) {
             const int result = call(arguments...);
             stepDone();
             return result;
@@ -166,29 +164,20 @@ bool Whole(const Result<Saved>& saved) {
 
 enum class Ending { Killed, EndedByItself, Failed };
 
-// The change in a child process killed after its n-th step.
-Ending MakeKilledAt(const std::string& folder, const Change& change, int step) {
-    const pid_t child = fork();
-    if (child == 0) {
-        FolderStore store = StoreOn(folder);
-        if (change.before && !Whole(change.before(store))) {
-            _exit(1);
-        }
-        ScopedFileCalls killed(KilledAtStep(step));
-        _exit(Whole(change.make(store)) ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-        return Ending::Failed;
-    }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+// The change, in a run of this program of its own (keppora_sale_loop kill-at), killed after its
+// n-th step.
+Ending MakeKilledAt(const std::string& folder, std::size_t change, int step) {
+    const int code =
+        RunThisProgramAgain({"kill-at", folder, std::to_string(change), std::to_string(step)});
+    if (code == kKilledExitCode) {
         return Ending::Killed;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::EndedByItself : Ending::Failed;
+    return code == 0 ? Ending::EndedByItself : Ending::Failed;
 }
 
 // Kills the change after each of its steps; tells how many kills left something broken.
-int KillEachStepOf(const std::string& folder, const Change& change) {
+int KillEachStepOf(const std::string& folder, std::size_t index) {
+    const Change change = Changes()[index];
     if (!WriteShop(folder)) {
         return 1;
     }
@@ -210,7 +199,7 @@ int KillEachStepOf(const std::string& folder, const Change& change) {
         if (!WriteShop(folder)) {
             return 1;
         }
-        const Ending ending = MakeKilledAt(folder, change, step);
+        const Ending ending = MakeKilledAt(folder, index, step);
         if (ending == Ending::EndedByItself) {
             break;
         }
@@ -245,10 +234,24 @@ int KillEachStepOf(const std::string& folder, const Change& change) {
 
 }  // namespace
 
+int MakeChangeKilledAt(const std::string& folder, std::size_t index, int step) {
+    const std::vector<Change> changes = Changes();
+    if (index >= changes.size()) {
+        return 2;
+    }
+    const Change& change = changes[index];
+    FolderStore store = StoreOn(folder);
+    if (change.before && !Whole(change.before(store))) {
+        return 1;
+    }
+    ScopedFileCalls killed(KilledAtStep(step));
+    return Whole(change.make(store)) ? 0 : 1;
+}
+
 int KillAfterEachStep(const std::string& folder) {
     int broken = 0;
-    for (const Change& change : Changes()) {
-        broken += KillEachStepOf(folder, change);
+    for (std::size_t index = 0; index < Changes().size(); ++index) {
+        broken += KillEachStepOf(folder, index);
     }
     std::printf("%s\n", broken == 0 ? "every kill left each change wholly made or wholly not made"
                                     : "KILLS LEFT CHANGES HALF MADE");

@@ -8,21 +8,24 @@
 //   keppora_sale_loop steps DIR        kills each kind of change after each of its steps
 //                                      (kill_each_step.h); exit 0 only when every kill left
 //                                      the change wholly made or wholly not made
+//   keppora_sale_loop kill-at DIR N S  one of those runs: change N, killed after step S
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kill_each_step.h"
 #include "platform/change_key.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/numbers.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "store/folder/folder_store.h"
 #include "store/folder/ledger_lines.h"
@@ -43,7 +46,7 @@ std::string Card(int index) {
 // The shop the kills start from: written plainly, since no kill comes before it is whole and a
 // flush for each of its thousand files only slowed every run.
 bool Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -66,7 +69,7 @@ int Make(const std::string& folder, int cards) {
 
 int Sell(const std::string& folder, unsigned seed) {
     // Told, so the crash test can count the sales that a kill interrupted and this run finishes.
-    if (std::filesystem::exists(folder + "/.keppora.journal")) {
+    if (PathExists(folder + "/.keppora.journal")) {
         std::printf("interrupted sale found\n");
         std::fflush(stdout);
     }
@@ -76,7 +79,7 @@ int Sell(const std::string& folder, unsigned seed) {
         return 1;
     }
     int cards = 0;
-    while (std::filesystem::exists(folder + "/" + Card(cards) + ".txt")) {
+    while (PathExists(folder + "/" + Card(cards) + ".txt")) {
         ++cards;
     }
     std::mt19937 random(seed);
@@ -148,7 +151,7 @@ int Check(const std::string& folder) {
     }
     long balances = 0, historyPoints = 0, historySales = 0, oddHistoryLines = 0;
     long cardsOff = 0;
-    for (int i = 0; std::filesystem::exists(folder + "/" + Card(i) + ".txt"); ++i) {
+    for (int i = 0; PathExists(folder + "/" + Card(i) + ".txt"); ++i) {
         const Result<CardRecord> card = store.LookUp(Card(i));
         const Result<FileContent> history = ReadWholeFile(folder + "/" + Card(i) + ".txt");
         if (!card.ok() || !history.ok()) {
@@ -190,21 +193,27 @@ int Check(const std::string& folder) {
 }  // namespace keppora
 
 int main(int argc, char* argv[]) {
-    const std::string mode = argc > 2 ? argv[1] : "";
-    if (mode == "make" && argc == 4) {
-        return keppora::Make(argv[2], std::atoi(argv[3]));
+    const std::vector<std::string> arguments = keppora::ProgramArguments(argc, argv);
+    const std::string mode = arguments.size() > 2 ? arguments[1] : "";
+    const std::size_t count = arguments.size();
+    if (mode == "make" && count == 4) {
+        return keppora::Make(arguments[2], std::atoi(arguments[3].c_str()));
     }
-    if (mode == "sell" && argc == 4) {
-        return keppora::Sell(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
+    if (mode == "sell" && count == 4) {
+        return keppora::Sell(arguments[2], static_cast<unsigned>(std::atoi(arguments[3].c_str())));
     }
-    if (mode == "check" && argc == 3) {
-        return keppora::Check(argv[2]);
+    if (mode == "check" && count == 3) {
+        return keppora::Check(arguments[2]);
     }
-    if (mode == "steps" && argc == 3) {
-        return keppora::KillAfterEachStep(argv[2]);
+    if (mode == "steps" && count == 3) {
+        return keppora::KillAfterEachStep(arguments[2]);
     }
-    std::fprintf(
-        stderr,
-        "usage: keppora_sale_loop make DIR CARDS | sell DIR SEED | check DIR | steps DIR\n");
+    if (mode == "kill-at" && count == 5) {
+        return keppora::MakeChangeKilledAt(arguments[2], std::stoul(arguments[3]),
+                                           std::atoi(arguments[4].c_str()));
+    }
+    std::fprintf(stderr,
+                 "usage: keppora_sale_loop make DIR CARDS | sell DIR SEED | check DIR | steps DIR"
+                 " | kill-at DIR CHANGE STEP\n");
     return 2;
 }

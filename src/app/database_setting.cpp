@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/folders.h"
 
 namespace keppora::app {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // The value of the setting file's `key=` line; nothing when the file or the line is missing or
 // the value empty.
 std::optional<std::string> SettingValue(const std::string& settingFile, std::string_view key) {
-    std::ifstream file(settingFile);
+    std::ifstream file(FsPath(settingFile));
     for (std::string line; std::getline(file, line);) {
         if (line.ends_with('\r')) {
             line.pop_back();  // a file saved with Windows line breaks
@@ -48,12 +49,12 @@ std::string CounterFolder(const std::string& settingFile, const std::string& hom
     if (!named) {
         return userFolder;
     }
-    std::filesystem::path folder(*named);
+    std::filesystem::path folder = FsPath(*named);
     if (named->starts_with("~/")) {
-        folder = named->substr(2);
+        folder = FsPath(named->substr(2));
     }
-    std::string path = (std::filesystem::path(homeFolder) / folder).lexically_normal().string();
-    while (path.size() > 1 && path.ends_with('/')) {
+    std::string path = Utf8Path((FsPath(homeFolder) / folder).lexically_normal());
+    while (path.size() > 1 && (path.ends_with('/') || path.ends_with('\\'))) {
         path.pop_back();
     }
     return path;

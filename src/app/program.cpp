@@ -1,9 +1,9 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <csignal>
 #include <cstdio>
 
 #include "app/app_setup.h"
@@ -16,11 +16,14 @@
 #include "app/read_only_commands.h"
 #include "counter/counter_messages.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/temporary_files.h"
+#include "platform/terminal.h"
 #include "store/data_folder_choice.h"
 #include "store/folder/folder_store.h"
 
@@ -31,26 +34,28 @@ constexpr int kCannotStart = 1;
 constexpr int kWrongCommandLine = 2;
 
 void Print(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    WriteToTerminal(stream, text.toStdString());
 }
 
 QStringList ArgumentsOf(int argc, char* argv[]) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (const std::string& argument : ProgramArguments(argc, argv)) {
+        arguments << QString::fromStdString(argument);
     }
     return arguments;
 }
 
-// ~/.local/share/Keppora on Linux.
+// ~/.local/share/Keppora on Linux, %LOCALAPPDATA%\Keppora on Windows: the counter's own, never
+// carried to another computer with a roaming profile.
 std::string UserDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    return QDir::toNativeSeparators(
+               QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .toStdString();
 }
 
 std::string HomeFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
+        .toStdString();
 }
 
 // Tells at the terminal why a command without a window could not run.
@@ -112,9 +117,7 @@ int RunOnDatabase(int argc, char* argv[], const CommandLine& command, const std:
 
 int RunProgram(int argc, char* argv[]) {
     KeepFreedMemoryForReuse();
-    // A write past the file size limit then fails with its own reason (文件太大) instead of
-    // ending the program in the middle of a change.
-    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareProcess();
     QCoreApplication::setApplicationName(QStringLiteral("Keppora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KEPPORA_VERSION));
 
@@ -177,6 +180,13 @@ int RunProgram(int argc, char* argv[]) {
     SetUpApplication(application);
     if (Status ready = PrepareDataFolder(folder); !ready.ok()) {
         return CannotStart(ready.reason());
+    }
+    // A folder the program may not write in (one under Program Files, say) is refused here,
+    // before any change: its files are never written somewhere else instead.
+    if (Status writable = CheckFolderWritable(folder.path); !writable.ok()) {
+        return CannotStart(writable.reason() +
+                           "。Keppora 不会把数据写到别处：请给这个文件夹写入的权限，"
+                           "或者用 --data-dir 指定一个可以写入的数据文件夹。");
     }
     const Result<std::unique_ptr<QLockFile>> running = LockDataFolder(folder.path);
     if (!running.ok()) {

@@ -58,7 +58,7 @@ struct Module {
 // Changes whenever Module, Command or anything they carry (the Store interface) changes.
 inline constexpr std::uint32_t kModuleRevision = 1;
 
-inline constexpr char kModuleFile[] = "libkeppora-database.so";
+inline constexpr char kModuleName[] = "keppora-database";
 // The C entry: `const Module* keppora_database_module()`.
 inline constexpr char kModuleEntry[] = "keppora_database_module";
 using ModuleEntry = const Module* (*)();

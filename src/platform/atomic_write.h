@@ -21,9 +21,9 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // then it fails with "文件已经存在：<path>" and nothing is replaced.
 Status CreateFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Fills the temporary file that is to take the target's place: `descriptor` is open for writing
+// Fills the temporary file that is to take the target's place: `file` is open for writing
 // on it. A failure is reported as it is, and nothing is put in place.
-using TemporaryWriter = std::function<Status(int descriptor)>;
+using TemporaryWriter = std::function<Status(FileHandle file)>;
 
 // ReplaceFileAtomically and CreateFileAtomically for content that a writer puts into the
 // temporary file itself, with the same steps and guarantees.
@@ -35,5 +35,9 @@ Status CreateFileAtomicallyWith(const std::string& path, const TemporaryWriter& 
 // symbolic link of that name, or anything but a regular file, is refused and left as it is,
 // never followed.
 Status ReplaceRegularFile(const Folder& folder, std::string_view name, std::string_view bytes);
+
+// ReplaceRegularFile for a file readable by its owner alone: made so when it is new, and
+// narrowed to that first when it is there with wider permissions.
+Status ReplaceOwnFile(const Folder& folder, std::string_view name, std::string_view bytes);
 
 }  // namespace keppora

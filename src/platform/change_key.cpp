@@ -1,22 +1,16 @@
 #include "platform/change_key.h"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <random>
+
+#include "platform/random_bytes.h"
 
 namespace keppora {
 
 std::string NewChangeKey() {
     std::array<std::uint8_t, 16> bytes{};
-    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-        std::random_device device;  // getrandom is there since Linux 3.17; this is a spare
-        for (std::uint8_t& byte : bytes) {
-            byte = static_cast<std::uint8_t>(device());
-        }
-    }
+    FillWithRandomBytes(bytes.data(), bytes.size());
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
     char text[37];

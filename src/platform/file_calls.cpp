@@ -1,30 +1,12 @@
 #include "platform/file_calls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>  // renameat, renameat2
 #include <utility>
 
 namespace keppora {
 namespace {
 
-// Renames only when no file of that name exists, in one step, so a file made meanwhile is never
-// replaced. Where the file system has no such rename, a hard link does the same.
-int RenameKeeping(int folder, const char* from, const char* to) {
-    if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return -1;
-    }
-    if (linkat(folder, from, folder, to, 0) != 0) {
-        return -1;
-    }
-    unlinkat(folder, from, 0);
-    return 0;
-}
+namespace sf = system_files;
 
 FileCalls& Current() {
     static FileCalls calls = SystemFileCalls();
@@ -35,26 +17,30 @@ FileCalls& Current() {
 
 FileCalls SystemFileCalls() {
     return {
-        [](int folder, const char* name, int flags, mode_t mode) {
-            return ::openat(folder, name, flags, mode);
+        [](const sf::Place& place, const std::string& name, unsigned mode) {
+            return sf::Open(place, name, {sf::Access::ReadWrite, sf::Create::OnlyNew, mode, false});
         },
-        [](int descriptor, const void* bytes, size_t count) {
-            return ::write(descriptor, bytes, count);
+        [](FileHandle file, const void* bytes, std::size_t count) {
+            return sf::Write(file, bytes, count);
         },
-        [](int descriptor) { return ::fsync(descriptor); },
-        [](int folder, const char* from, const char* to) {
-            return ::renameat(folder, from, folder, to);
+        [](FileHandle file) { return sf::Flush(file) ? 0 : -1; },
+        [](const sf::Place& place, const std::string& from, const std::string& to) {
+            return sf::Rename(place, from, to, true) ? 0 : -1;
         },
-        &RenameKeeping,
-        [](int folder, const char* name) { return ::unlinkat(folder, name, 0); },
+        [](const sf::Place& place, const std::string& from, const std::string& to) {
+            return sf::Rename(place, from, to, false) ? 0 : -1;
+        },
+        [](const sf::Place& place, const std::string& name) {
+            return sf::Remove(place, name) ? 0 : -1;
+        },
     };
 }
 
-bool WriteAll(int descriptor, std::string_view bytes, std::size_t* written) {
+bool WriteAll(FileHandle file, std::string_view bytes, std::size_t* written) {
     std::size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {
-        const ssize_t count = Current().write(descriptor, bytes.data() + done, bytes.size() - done);
+        const std::int64_t count = Current().write(file, bytes.data() + done, bytes.size() - done);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/status.h"
+#include "platform/system_files.h"
 
 namespace keppora {
 
@@ -52,24 +53,36 @@ class Folder {
     Folder& operator=(const Folder&) = delete;
     ~Folder();
 
-    int descriptor() const { return descriptor_; }
+    // Where the system looks its files up.
+    system_files::Place place() const { return {handle_, path_}; }
+    const std::string& path() const { return path_; }
     // The path of the file of that name, for people to read.
     std::string PathOf(std::string_view name) const;
 
   private:
-    Folder(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+    Folder(FileHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
-    int descriptor_;
+    FileHandle handle_;
     std::string path_;
 };
 
 // Whether the name is one plain file name, which can only name a file in the folder itself.
 bool IsPlainFileName(std::string_view name);
 
-// Why a file is refused: its name is no plain file name, or what stands there (`mode` as stat
-// gives it) is a folder, a symbolic link or anything else but a regular file.
+// Why a file is refused: its name is no plain file name, or what stands there is a folder, a
+// symbolic link or anything else but a regular file.
 std::string NotAPlainNameText(std::string_view path);
-std::string NotRegularFileText(unsigned mode);
+std::string NotRegularFileText(system_files::Kind kind);
+
+// A name joined to a folder's path with the system's separator.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// Renames a file of the folder within it, over a file of the new name. Both names are plain.
+[[nodiscard]] Status RenameInFolder(const Folder& folder, std::string_view from,
+                                    std::string_view to);
+
+// Removes a file of the folder; a missing one is no failure.
+[[nodiscard]] Status RemoveFromFolder(const Folder& folder, std::string_view name);
 
 // ReadWholeFile for a file of the folder, named relative to it: a symbolic link there fails,
 // as anything but a regular file does, at once.
@@ -84,7 +97,7 @@ enum class OpenState { Opened, Missing, Failed };
 // An existing file opened for appending; closed when it goes out of scope.
 class File {
   public:
-    File(OpenState state, int descriptor, std::string path, std::string reason);
+    File(OpenState state, FileHandle handle, std::string path, std::string reason);
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -94,12 +107,12 @@ class File {
     OpenState state() const { return state_; }
     bool opened() const { return state_ == OpenState::Opened; }
     const std::string& reason() const { return reason_; }  // why it could not be opened
-    int descriptor() const { return descriptor_; }
+    FileHandle handle() const { return handle_; }
     const std::string& path() const { return path_; }
 
   private:
     OpenState state_;
-    int descriptor_;
+    FileHandle handle_;
     std::string path_;
     std::string reason_;
 };

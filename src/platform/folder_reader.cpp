@@ -1,36 +1,31 @@
 #include "platform/folder_reader.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/system_error.h"
 
 namespace keppora {
+
+namespace sf = system_files;
+
 namespace {
 
-std::string WhatItIs(mode_t mode) {
-    if (S_ISLNK(mode)) {
-        return "是符号链接";
+std::string WhatItIs(sf::Kind kind) {
+    switch (kind) {
+        case sf::Kind::Link:
+            return "是符号链接";
+        case sf::Kind::Folder:
+            return "是文件夹";
+        case sf::Kind::Pipe:
+            return "是管道（FIFO）";
+        case sf::Kind::Device:
+            return "是设备";
+        default:
+            return "不是普通文件";
     }
-    if (S_ISDIR(mode)) {
-        return "是文件夹";
-    }
-    if (S_ISFIFO(mode)) {
-        return "是管道（FIFO）";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "是设备";
-    }
-    if (S_ISSOCK(mode)) {
-        return "是套接字";
-    }
-    return "不是普通文件";
 }
 
 std::string CannotRead(std::string_view name, int error) {
@@ -40,14 +35,12 @@ std::string CannotRead(std::string_view name, int error) {
 }  // namespace
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
+    : handle_(std::exchange(other.handle_, kNoFile)),
       name_(std::move(other.name_)),
       size_(other.size_) {}
 
 RegularFile::~RegularFile() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
+    sf::Close(handle_);
 }
 
 Result<std::string> RegularFile::ReadAll(std::uint64_t limit) {
@@ -77,11 +70,8 @@ Status RegularFile::ReadInPieces(std::size_t pieceSize,
                                  const std::function<Status(std::string_view)>& take) {
     std::string buffer(pieceSize, '\0');
     for (;;) {
-        const ssize_t got = read(descriptor_, buffer.data(), buffer.size());
+        const std::int64_t got = sf::Read(handle_, buffer.data(), buffer.size());
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return Status::Fail(CannotRead(name_, errno));
         }
         if (got == 0) {
@@ -95,89 +85,66 @@ Status RegularFile::ReadInPieces(std::size_t pieceSize,
 }
 
 FolderReader::FolderReader(FolderReader&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, kNoFile)), path_(std::move(other.path_)) {}
 
 FolderReader::~FolderReader() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
+    sf::Close(handle_);
 }
 
 Result<FolderReader> FolderReader::Open(const std::string& folder) {
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
+    const FileHandle handle = sf::Open(sf::kNoFolder, folder, {sf::Access::Read});
+    sf::Info info;
+    if (handle == kNoFile || !sf::InfoOf(handle, info) || info.kind != sf::Kind::Folder) {
+        const int error =
+            handle == kNoFile ? errno : (info.kind == sf::Kind::Folder ? errno : ENOTDIR);
+        sf::Close(handle);
         if (error == ENOENT || error == ENOTDIR) {
             return Status::Fail("没有这个文件夹：" + folder);
         }
         return Status::Fail(CannotRead(folder, error));
     }
-    return FolderReader(descriptor, folder);
+    return FolderReader(handle, folder);
 }
 
 Result<std::vector<std::string>> FolderReader::Names() const {
-    // A descriptor of its own: reading the entries moves its position.
-    const int listing = openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-    if (entries == nullptr) {
-        const int error = errno;
-        if (listing >= 0) {
-            close(listing);
-        }
-        return Status::Fail(CannotRead(path_, error));
-    }
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-        errno = 0;
-    }
-    const int error = errno;
-    closedir(entries);
-    if (error != 0) {
-        return Status::Fail(CannotRead(path_, error));
+    if (!sf::ListNames(place(), ".", names)) {
+        return Status::Fail(CannotRead(path_, errno));
     }
     return names;
 }
 
 Result<std::optional<RegularFile>> FolderReader::OpenRegular(std::string_view name) const {
     const std::string fileName(name);
-    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." ||
-        fileName == "..") {
+    if (!IsPlainFileName(fileName)) {
         return Status::Fail(fileName + "：不是文件夹里的文件名");
     }
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is refused below.
-    const int descriptor =
-        openat(descriptor_, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+    // Opening never waits: a FIFO opens at once instead of waiting for a writer, and is refused
+    // below.
+    const FileHandle file =
+        sf::Open(place(), fileName, {sf::Access::Read, sf::Create::Never, 0, false});
+    if (file == kNoFile) {
         const int error = errno;
         if (error == ENOENT) {
             return std::optional<RegularFile>();
         }
-        struct stat info {};
-        if (fstatat(descriptor_, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !S_ISREG(info.st_mode)) {
-            return Status::Fail(fileName + "：" + WhatItIs(info.st_mode) + "，不是普通文件");
+        sf::Info info;
+        if (sf::InfoAt(place(), fileName, false, info) && info.kind != sf::Kind::Regular) {
+            return Status::Fail(fileName + "：" + WhatItIs(info.kind) + "，不是普通文件");
         }
         return Status::Fail(CannotRead(fileName, error));
     }
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0) {
+    sf::Info info;
+    if (!sf::InfoOf(file, info)) {
         const int error = errno;
-        close(descriptor);
+        sf::Close(file);
         return Status::Fail(CannotRead(fileName, error));
     }
-    if (!S_ISREG(info.st_mode)) {
-        close(descriptor);
-        return Status::Fail(fileName + "：" + WhatItIs(info.st_mode) + "，不是普通文件");
+    if (info.kind != sf::Kind::Regular) {
+        sf::Close(file);
+        return Status::Fail(fileName + "：" + WhatItIs(info.kind) + "，不是普通文件");
     }
-    // Reads block as usual from here on: a regular file never waits for a writer.
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    return std::optional<RegularFile>(
-        RegularFile(descriptor, fileName, static_cast<std::uint64_t>(info.st_size)));
+    return std::optional<RegularFile>(RegularFile(file, fileName, info.size));
 }
 
 }  // namespace keppora

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/system_files.h"
 
 namespace keppora {
 
 // A regular file opened for reading; closed when it goes out of scope.
 class RegularFile {
   public:
-    RegularFile(int descriptor, std::string name, std::uint64_t size)
-        : descriptor_(descriptor), name_(std::move(name)), size_(size) {}
+    RegularFile(FileHandle handle, std::string name, std::uint64_t size)
+        : handle_(handle), name_(std::move(name)), size_(size) {}
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&&) = delete;
     RegularFile(const RegularFile&) = delete;
@@ -40,7 +41,7 @@ class RegularFile {
                                       const std::function<Status(std::string_view)>& take);
 
   private:
-    int descriptor_;
+    FileHandle handle_;
     std::string name_;
     std::uint64_t size_;
 };
@@ -65,10 +66,11 @@ class FolderReader {
     [[nodiscard]] Result<std::optional<RegularFile>> OpenRegular(std::string_view name) const;
 
   private:
-    FolderReader(int descriptor, std::string path)
-        : descriptor_(descriptor), path_(std::move(path)) {}
+    FolderReader(FileHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
-    int descriptor_;
+    system_files::Place place() const { return {handle_, path_}; }
+
+    FileHandle handle_;
     std::string path_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/system_error.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace keppora {
 
@@ -11,7 +10,9 @@ std::string SystemErrorText(int error) {
         case EPERM:
             return "没有权限";
         case ENOSPC:
+#ifdef EDQUOT  // a disk quota; not every system's C library names it
         case EDQUOT:
+#endif
             return "磁盘空间不足";
         case EISDIR:
             return "这是一个文件夹，不是文件";
@@ -29,8 +30,10 @@ std::string SystemErrorText(int error) {
             return "文件名太长";
         case ELOOP:
             return "符号链接太多，或者链接指向自己";
+        case EBUSY:
+            return "文件正被另一个程序使用（也可能是杀毒软件），请稍后再试";
         default:
-            return std::strerror(error);
+            return SystemOwnErrorText(error);
     }
 }
 

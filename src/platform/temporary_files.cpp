@@ -1,11 +1,9 @@
 #include "platform/temporary_files.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace keppora {
 namespace {
@@ -18,11 +16,11 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-bool ProcessStillRuns(pid_t pid) {
-    return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM);
+bool ProcessStillRuns(ProcessId pid) {
+    return pid != system_files::CurrentProcess() && system_files::ProcessRuns(pid);
 }
 
-std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter) {
+std::string TemporaryName(std::string_view target, ProcessId pid, unsigned counter) {
     // Keep the name within the usual 255-byte limit.
     std::string name = ".";
     name.append(target.substr(0, 200));
@@ -30,7 +28,7 @@ std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter) 
     return name;
 }
 
-pid_t TemporaryOwner(std::string_view fileName) {
+ProcessId TemporaryOwner(std::string_view fileName) {
     const std::size_t mark = fileName.rfind(kMark);
     if (fileName.size() < 2 || fileName.front() != '.' || mark == std::string_view::npos ||
         mark == 0) {
@@ -42,23 +40,22 @@ pid_t TemporaryOwner(std::string_view fileName) {
         !AllDigits(rest.substr(dash + 1))) {
         return 0;
     }
-    pid_t pid = 0;
+    ProcessId pid = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
     return error == std::errc() && end == rest.data() + dash ? pid : 0;
 }
 
 void RemoveLeftoverTemporaries(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) {
+    std::vector<std::string> names;
+    if (!system_files::ListNames(system_files::kNoFolder, folder, names)) {
         return;
     }
-    while (const dirent* entry = readdir(listing)) {
-        const pid_t owner = TemporaryOwner(entry->d_name);
+    for (const std::string& name : names) {
+        const ProcessId owner = TemporaryOwner(name);
         if (owner > 0 && !ProcessStillRuns(owner)) {
-            unlinkat(dirfd(listing), entry->d_name, 0);
+            system_files::Remove(system_files::kNoFolder, JoinPath(folder, name));
         }
     }
-    closedir(listing);
 }
 
 }  // namespace keppora

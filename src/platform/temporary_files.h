@@ -6,20 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
+#include "platform/system_files.h"
 
 namespace keppora {
 
 // ".vip.ini.tmp-<pid>-<counter>" beside "vip.ini": hidden, and named after the process that
 // writes it, so a leftover shows whose it was.
-std::string TemporaryName(std::string_view target, pid_t pid, unsigned counter);
+std::string TemporaryName(std::string_view target, ProcessId pid, unsigned counter);
 
 // The process that made a temporary of that name, or 0 for any other name.
-pid_t TemporaryOwner(std::string_view fileName);
+ProcessId TemporaryOwner(std::string_view fileName);
 
 // Whether the process runs. This process counts as not running: it holds nothing half-made
 // between its own writes.
-bool ProcessStillRuns(pid_t pid);
+bool ProcessStillRuns(ProcessId pid);
 
 // Removes the temporaries in the folder whose process no longer runs (or is this one, which
 // has none open between writes); a temporary of a running process is left alone. Run on the

@@ -2,11 +2,6 @@
 
 namespace keppora {
 
-void WriteToTerminal(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
 int FailOnTerminal(const std::string& reason) {
     WriteToTerminal(stderr, "keppora：" + reason + "\n");
     return 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the command-line actions print. Our text is UTF-8 throughout, as a terminal on Debian
-// expects it.
+// expects it; a Windows console is given it as UTF-16, and a pipe or a file there gets UTF-8.
 
 #include <cstdio>
 #include <string>

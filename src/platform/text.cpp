@@ -1,64 +1,15 @@
 #include "platform/text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
+
+#include "platform/gbk_codec.h"
 
 namespace keppora {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// One converter per direction and thread, opened on first use: iconv_open is far too slow to
-// pay on every item read.
-class Converter {
-  public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid()) {
-            iconv_close(cd_);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much of `in` as it can, appending to `out`. Returns the number of input
-    // bytes consumed; fewer than in.size() means iconv stopped at a byte it could not take.
-    std::size_t Convert(std::string_view in, std::string& out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        while (inLeft > 0) {
-            char buffer[4096];
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                break;
-            }
-        }
-        return in.size() - inLeft;
-    }
-
-  private:
-    iconv_t cd_;
-};
-
-Converter& ToGbk() {
-    thread_local Converter converter("CP936", "UTF-8");
-    return converter;
-}
-
-Converter& FromGbk() {
-    thread_local Converter converter("UTF-8", "CP936");
-    return converter;
-}
 
 bool IsAscii(std::string_view text) {
     for (const char c : text) {
@@ -112,7 +63,7 @@ std::string_view FirstCharacterNotKept(std::string_view utf8) {
         const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(utf8.substr(i)), 1);
         const std::string_view character = utf8.substr(i, length);
         std::string bytes;
-        const bool encoded = ToGbk().Convert(character, bytes) == character.size();
+        const bool encoded = AppendGbkOf(character, bytes) == character.size();
         if (!encoded || DecodeGbk(bytes) != character) {
             return character;
         }
@@ -129,13 +80,8 @@ GbkEncoding EncodeGbk(std::string_view utf8) {
         result.bytes.assign(utf8);
         return result;
     }
-    Converter& converter = ToGbk();
-    if (!converter.valid()) {
-        result.unencodable.assign(kReplacement);
-        return result;
-    }
     result.bytes.reserve(utf8.size());
-    const std::size_t done = converter.Convert(utf8, result.bytes);
+    const std::size_t done = AppendGbkOf(utf8, result.bytes);
     if (done < utf8.size()) {
         const std::string_view rest = utf8.substr(done);
         const std::size_t length = Utf8SequenceLength(rest);
@@ -143,8 +89,9 @@ GbkEncoding EncodeGbk(std::string_view utf8) {
         result.bytes.clear();
         return result;
     }
-    // glibc's converter reports success for some characters it drops (the tag characters
-    // U+E0000 to U+E007F among them). What does not come back as typed is not stored.
+    // A converter may report success for characters it drops (glibc's does for the tag
+    // characters U+E0000 to U+E007F) or maps to another (a best fit). What does not come back as
+    // typed is not stored.
     if (DecodeGbk(result.bytes) != utf8) {
         result.unencodable.assign(FirstCharacterNotKept(utf8));
         result.bytes.clear();
@@ -158,7 +105,6 @@ std::string DecodeGbk(std::string_view gbk) {
         out.assign(gbk);
         return out;
     }
-    Converter& converter = FromGbk();
     out.reserve(gbk.size() + gbk.size() / 2);
     std::size_t i = 0;
     while (i < gbk.size()) {
@@ -176,8 +122,7 @@ std::string DecodeGbk(std::string_view gbk) {
             }
         }
         while (i < end) {
-            const std::size_t done =
-                converter.valid() ? converter.Convert(gbk.substr(i, end - i), out) : 0;
+            const std::size_t done = AppendUtf8OfGbk(gbk.substr(i, end - i), out);
             i += done;
             if (i < end) {
                 // A well-formed pair the code page leaves unassigned is one character, so it

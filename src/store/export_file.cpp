@@ -1,8 +1,7 @@
 #include "store/export_file.h"
 
-#include <filesystem>
-
 #include "platform/ascii.h"
+#include "platform/folders.h"
 #include "store/csv_export.h"
 #include "store/xlsx_export.h"
 
@@ -35,8 +34,7 @@ Result<Exported> ExportLedger(const LedgerRows& ledger, const std::string& path,
 }
 
 bool ExportReplacesFile(const std::string& path, bool replace) {
-    std::error_code ignored;
-    return replace && std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    return replace && PathExists(path);
 }
 
 }  // namespace keppora

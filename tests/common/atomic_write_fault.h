@@ -9,9 +9,9 @@
 //   Rename:  the temporary cannot be renamed over the target (input/output error);
 //   Abandon: the writer stops before the rename, as a killed program does: the temporary stays.
 
-#include <unistd.h>
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "platform/file_calls.h"
 
@@ -36,50 +36,55 @@ class AtomicWriteFault {
         const FileCalls system = SystemFileCalls();
         FileCalls calls = system;
         // Each atomic write makes one temporary: counting them counts the writes.
-        calls.open = [state, system](int folder, const char* name, int flags, mode_t mode) {
+        calls.create = [state, system](const system_files::Place& place, const std::string& name,
+                                       unsigned mode) {
             state->armed = state->spared-- <= 0;
             state->halfWritten = false;
             if (state->armed && state->step == AtomicWriteStep::Create) {
                 errno = ENOSPC;
-                return -1;
+                return kNoFile;
             }
-            return system.open(folder, name, flags, mode);
+            return system.create(place, name, mode);
         };
-        calls.write = [state, system](int descriptor, const void* bytes, size_t count) -> ssize_t {
+        calls.write = [state, system](FileHandle file, const void* bytes,
+                                      std::size_t count) -> std::int64_t {
             if (!state->armed || state->step != AtomicWriteStep::Write) {
-                return system.write(descriptor, bytes, count);
+                return system.write(file, bytes, count);
             }
             if (state->halfWritten || count < 2) {
                 errno = ENOSPC;
                 return -1;
             }
             state->halfWritten = true;
-            return system.write(descriptor, bytes, count / 2);
+            return system.write(file, bytes, count / 2);
         };
-        calls.fsync = [state, system](int descriptor) {
+        calls.flush = [state, system](FileHandle file) {
             if (state->armed && state->step == AtomicWriteStep::Sync) {
                 errno = EIO;
                 return -1;
             }
-            return system.fsync(descriptor);
+            return system.flush(file);
         };
-        const auto rename = [state](const std::function<int(int, const char*, const char*)>& real) {
-            return [state, real](int folder, const char* from, const char* to) {
+        using Rename =
+            std::function<int(const system_files::Place&, const std::string&, const std::string&)>;
+        const auto rename = [state](const Rename& real) {
+            return [state, real](const system_files::Place& place, const std::string& from,
+                                 const std::string& to) {
                 if (state->armed && (state->step == AtomicWriteStep::Rename ||
                                      state->step == AtomicWriteStep::Abandon)) {
                     errno = state->step == AtomicWriteStep::Rename ? EIO : EINTR;
                     return -1;
                 }
-                return real(folder, from, to);
+                return real(place, from, to);
             };
         };
         calls.rename = rename(system.rename);
         calls.renameKeeping = rename(system.renameKeeping);
-        calls.unlink = [state, system](int folder, const char* name) {
+        calls.remove = [state, system](const system_files::Place& place, const std::string& name) {
             if (state->armed && state->step == AtomicWriteStep::Abandon) {
                 return 0;  // killed before it could clean up
             }
-            return system.unlink(folder, name);
+            return system.remove(place, name);
         };
         return calls;
     }

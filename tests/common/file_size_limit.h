@@ -4,12 +4,30 @@
 // past `bytes`. A write beyond it then fails with EFBIG, as it does in the program, which
 // ignores SIGXFSZ.
 
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+namespace keppora::testing {
+
+// Windows keeps no file size limit of a process's own: the cases that need one are left out.
+inline constexpr bool kFileSizeLimits = false;
+
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long long) {}
+};
+
+}  // namespace keppora::testing
+
+#else
+
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <gtest/gtest.h>
-
 namespace keppora::testing {
+
+inline constexpr bool kFileSizeLimits = true;
 
 class FileSizeLimit {
   public:
@@ -29,3 +47,5 @@ class FileSizeLimit {
 };
 
 }  // namespace keppora::testing
+
+#endif

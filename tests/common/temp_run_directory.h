@@ -2,7 +2,6 @@
 
 // A fresh run directory per test, with its files put and read by name as raw bytes.
 
-#include <filesystem>
 #include <string>
 
 #include "common/temp_folder.h"
@@ -15,7 +14,7 @@ class TempRunDirectory : public TempFolder {
         WriteBytes(File(name), bytes);
     }
     std::string Read(const std::string& name) const { return ReadBytes(File(name)); }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+    bool Exists(const std::string& name) const { return PathExists(File(name)); }
 };
 
 }  // namespace keppora::testing

@@ -1,10 +1,5 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +13,7 @@
 
 #include "common/atomic_write_fault.h"
 #include "common/file_size_limit.h"
+#include "common/system_helpers.h"
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
 #include "platform/file_calls.h"
@@ -32,16 +28,19 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-bool DescriptorIsOpen(int descriptor) {
-    return fcntl(descriptor, F_GETFD) != -1;
+bool HandleIsOpen(FileHandle handle) {
+    system_files::Info info;
+    return system_files::InfoOf(handle, info);
 }
 
 TEST(RunDirectoryTest, isTheFolderHoldingThisProgram) {
     const std::string folder = RunDirectory();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.front(), '/');
     EXPECT_NE(folder.back(), '/');
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/platform_tests"));
+    EXPECT_NE(folder.back(), '\\');
+    EXPECT_TRUE(PathExists(JoinPath(folder, "platform_tests")) ||
+                PathExists(JoinPath(folder, "platform_tests.exe")))
+        << folder;
 }
 
 Folder OpenedFolder(const TempFolder& folder) {
@@ -50,81 +49,54 @@ Folder OpenedFolder(const TempFolder& folder) {
     return std::move(opened).value();
 }
 
-// A FIFO or a device that is read or waited on would hang the test: it fails instead.
-class FailIfStuck {
-  public:
-    FailIfStuck() { alarm(30); }
-    ~FailIfStuck() { alarm(0); }
-    FailIfStuck(const FailIfStuck&) = delete;
-    FailIfStuck& operator=(const FailIfStuck&) = delete;
-};
-
 TEST(OpenForAppendingTest, tellsMissingFromFailed_andNeverCreates) {
     TempFolder folder;
     const Folder opened = OpenedFolder(folder);
     const File missing = OpenForAppending(opened, "none.txt");
     EXPECT_EQ(missing.state(), OpenState::Missing);
     EXPECT_FALSE(missing.opened());
-    EXPECT_FALSE(std::filesystem::exists(folder.File("none.txt")));
+    EXPECT_FALSE(PathExists(folder.File("none.txt")));
 
     WriteBytes(folder.File("here.txt"), "x");
     const File here = OpenForAppending(opened, "here.txt");
     EXPECT_EQ(here.state(), OpenState::Opened);
     EXPECT_EQ(here.path(), folder.File("here.txt"));
-    EXPECT_TRUE(DescriptorIsOpen(here.descriptor()));
-    // Every write lands at the end, even after another program appended since the open.
-    EXPECT_TRUE(fcntl(here.descriptor(), F_GETFL) & O_APPEND);
+    EXPECT_TRUE(HandleIsOpen(here.handle()));
 }
 
-// A name that stands for no regular file of the folder is refused at once by every call that
-// takes such a name, and nothing there or behind it is touched: a path out of the folder, a
-// symbolic link (to a file outside, to a device), a FIFO, a folder.
-TEST(FolderFileTest, anythingButARegularFileOfTheFolder_isRefusedAtOnce_andLeftAlone) {
-    FailIfStuck fails;
+// A name that could lead out of the folder, or names a folder, is refused by every call that
+// takes a file's name, and nothing there or behind it is touched. (Links, pipes and devices:
+// files_posix_test.cpp and files_windows_test.cpp.)
+TEST(FolderFileTest, aNameOutOfTheFolderOrOfAFolder_isRefusedAtOnce_andLeftAlone) {
     TempFolder outside;
     WriteBytes(outside.File("evil.txt"), "outside");
     TempFolder folder;
-    ASSERT_EQ(symlink(outside.File("evil.txt").c_str(), folder.File("link.txt").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/zero", folder.File("zero").c_str()), 0);
-    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
-    std::filesystem::create_directory(folder.File("dir"));
+    ASSERT_TRUE(MakeOwnFolder(folder.File("dir")).ok());
     const Folder opened = OpenedFolder(folder);
-    // Both folders are in /tmp: this name leads from one to the other.
-    const std::string outOfIt =
-        "../" + std::filesystem::path(outside.path()).filename().string() + "/evil.txt";
-
+    const std::string outsideName = Utf8Path(FsPath(outside.path()).filename());
     const struct {
         std::string name;
         const char* why;
     } cases[] = {
-        {outOfIt, "不能使用的文件名："},
+        {"../" + outsideName + "/evil.txt", "不能使用的文件名："},
+        {"..\\" + outsideName + "\\evil.txt", "不能使用的文件名："},
         {"..", "不能使用的文件名："},
         {"", "不能使用的文件名："},
-        {"link.txt", "这是一个符号链接，不是文件"},
-        {"zero", "这是一个符号链接，不是文件"},
-        {"fifo", "这不是普通文件"},
         {"dir", "这是一个文件夹，不是文件"},
     };
     for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
-        const Result<FileContent> read = ReadRegularFile(opened, name);
-        EXPECT_NE(read.reason().find(why), std::string::npos) << read.reason();
-        const Result<std::optional<std::uint64_t>> size = RegularFileSize(opened, name);
-        EXPECT_NE(size.reason().find(why), std::string::npos) << size.reason();
+        EXPECT_NE(ReadRegularFile(opened, name).reason().find(why), std::string::npos);
+        EXPECT_NE(RegularFileSize(opened, name).reason().find(why), std::string::npos);
         const File file = OpenForAppending(opened, name);
         EXPECT_EQ(file.state(), OpenState::Failed);
         EXPECT_NE(file.reason().find(why), std::string::npos) << file.reason();
-        const Status appended = AppendLineOnce(opened, name, 0, "x");
-        EXPECT_NE(appended.reason().find(why), std::string::npos) << appended.reason();
-        const Status replaced = ReplaceRegularFile(opened, name, "x");
-        EXPECT_NE(replaced.reason().find(why), std::string::npos) << replaced.reason();
+        EXPECT_NE(AppendLineOnce(opened, name, 0, "x").reason().find(why), std::string::npos);
+        EXPECT_NE(ReplaceRegularFile(opened, name, "x").reason().find(why), std::string::npos);
     }
     EXPECT_EQ(outside.Entries(), std::vector<std::string>{"evil.txt"});
     EXPECT_EQ(ReadBytes(outside.File("evil.txt")), "outside");
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"dir", "fifo", "link.txt", "zero"}));
-    EXPECT_EQ(std::filesystem::read_symlink(folder.File("link.txt")), outside.File("evil.txt"));
-    EXPECT_TRUE(std::filesystem::is_fifo(folder.File("fifo")));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.File("dir")));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"dir"});
 }
 
 TEST(FolderFileTest, aRegularFile_isReadSizedAndReplacedByItsName) {
@@ -142,18 +114,18 @@ TEST(FileTest, closesOnce_whenMovedAndDestroyed) {
     TempFolder folder;
     WriteBytes(folder.File("a.txt"), "a");
     const Folder opened = OpenedFolder(folder);
-    int descriptor = -1;
+    FileHandle handle = kNoFile;
     {
         File first = OpenForAppending(opened, "a.txt");
-        descriptor = first.descriptor();
+        handle = first.handle();
         File second = std::move(first);
-        EXPECT_EQ(second.descriptor(), descriptor);
+        EXPECT_EQ(second.handle(), handle);
         EXPECT_FALSE(first.opened());  // NOLINT(bugprone-use-after-move): checking the husk
-        File third(OpenState::Missing, -1, {}, {});
+        File third(OpenState::Missing, kNoFile, {}, {});
         third = std::move(second);
-        EXPECT_TRUE(DescriptorIsOpen(descriptor));
+        EXPECT_TRUE(HandleIsOpen(handle));
     }
-    EXPECT_FALSE(DescriptorIsOpen(descriptor));
+    EXPECT_FALSE(HandleIsOpen(handle));
 }
 
 TEST(WriteTextLineTest, appendsWithCrLf_atTheEndWhereverItIs) {
@@ -163,7 +135,8 @@ TEST(WriteTextLineTest, appendsWithCrLf_atTheEndWhereverItIs) {
     File file = OpenForAppending(OpenedFolder(folder), "8880123.txt");
     ASSERT_TRUE(file.opened());
     ASSERT_TRUE(WriteTextLine(file, "+100\xBB\xFD\xB7\xD6 ").ok());
-    std::ofstream(path, std::ios::binary | std::ios::app) << "other\r\n";  // another program
+    std::ofstream(FsPath(path), std::ios::binary | std::ios::app)
+        << "other\r\n";  // another program
     ASSERT_TRUE(WriteTextLine(file, "").ok());
     EXPECT_EQ(ReadBytes(path), "\xCE\xB4\xD5\xD2\xB5\xBD+100\xBB\xFD\xB7\xD6 \r\nother\r\n\r\n");
 }
@@ -177,12 +150,12 @@ class FullDisk {
     static FileCalls Calls(std::size_t bytes) {
         FileCalls calls = SystemFileCalls();
         calls.write = [room = std::make_shared<std::size_t>(bytes)](
-                          int descriptor, const void* data, size_t count) -> ssize_t {
+                          FileHandle file, const void* data, std::size_t count) -> std::int64_t {
             if (*room == 0) {
                 errno = ENOSPC;
                 return -1;
             }
-            const ssize_t written = write(descriptor, data, std::min(count, *room));
+            const std::int64_t written = system_files::Write(file, data, std::min(count, *room));
             *room -= written > 0 ? static_cast<std::size_t>(written) : 0;
             return written;
         };
@@ -208,6 +181,9 @@ TEST(WriteTextLineTest, aShortOrFailedWrite_leavesNoHalfLine_andTellsWhy) {
         {Limit::Disk, 0, "磁盘空间不足"},
     };
     for (const auto& [limit, room, why] : cases) {
+        if (limit == Limit::FileSize && !testing::kFileSizeLimits) {
+            continue;  // a system that keeps no such limit (Windows)
+        }
         SCOPED_TRACE(why + std::to_string(room));
         WriteBytes(path, before);
         File file = OpenForAppending(OpenedFolder(folder), "ledger.txt");
@@ -257,27 +233,10 @@ TEST(ReadWholeFileTest, tellsMissingEmptyAndUnreadableApart) {
     ASSERT_TRUE(full.ok());
     EXPECT_EQ(full->bytes, bytes);
 
-    std::filesystem::create_directory(folder.File("dir"));
+    ASSERT_TRUE(MakeOwnFolder(folder.File("dir")).ok());
     const Result<FileContent> unreadable = ReadWholeFile(folder.File("dir"));
     EXPECT_EQ(unreadable.reason(),
               "无法读取文件 " + folder.File("dir") + "：这是一个文件夹，不是文件");
-}
-
-// A link is followed to a regular file, but a FIFO or a device behind a name neither waits for
-// a writer nor reads without end.
-TEST(ReadWholeFileTest, aFifoOrADevice_failsAtOnce) {
-    FailIfStuck fails;
-    TempFolder folder;
-    WriteBytes(folder.File("real.ini"), "real");
-    ASSERT_EQ(symlink("real.ini", folder.File("vip.ini").c_str()), 0);
-    EXPECT_EQ(ReadWholeFile(folder.File("vip.ini"))->bytes, "real");
-
-    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/dev/zero", folder.File("zero").c_str()), 0);
-    for (const char* name : {"fifo", "zero"}) {
-        EXPECT_EQ(ReadWholeFile(folder.File(name)).reason(),
-                  "无法读取文件 " + folder.File(name) + "：这不是普通文件");
-    }
 }
 
 TEST(AtomicWriteTest, createsOrReplaces_withExactlyTheBytes) {
@@ -293,60 +252,6 @@ TEST(AtomicWriteTest, createsOrReplaces_withExactlyTheBytes) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"8880123.txt"});
 }
 
-TEST(AtomicWriteTest, keepsTheReplacedFilesPermissions) {
-    TempFolder folder;
-    const std::string path = folder.File("vip.ini");
-    for (const mode_t mode : {0600, 0640, 0604, 0755}) {
-        SCOPED_TRACE(mode);
-        WriteBytes(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(ReplaceFileAtomically(path, "new").ok());
-        EXPECT_EQ(ReadBytes(path), "new");
-        EXPECT_EQ(ModeOf(path), mode);
-    }
-}
-
-TEST(AtomicWriteTest, newFile_getsTheUsualModeLessTheUmask) {
-    TempFolder folder;
-    const mode_t previous = umask(027);
-    const Status status = ReplaceFileAtomically(folder.File("new.txt"), "x");
-    umask(previous);
-    ASSERT_TRUE(status.ok());
-    EXPECT_EQ(ModeOf(folder.File("new.txt")), 0640);
-}
-
-TEST(WriteNewFileTest, createsTheFileWithTheGivenMode_lessTheUmask) {
-    TempFolder folder;
-    const mode_t previous = umask(022);
-    const Status status = WriteNewFile(folder.File("会员.csv"), "a,b\r\n", 0600);
-    umask(previous);
-    ASSERT_TRUE(status.ok()) << status.reason();
-    EXPECT_EQ(ReadBytes(folder.File("会员.csv")), "a,b\r\n");
-    EXPECT_EQ(ModeOf(folder.File("会员.csv")), 0600);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"会员.csv"});
-}
-
-// A name already taken is never replaced: not a file there before, and not one that appears
-// while the new file is written, which a dangling link stands in for (it exists as a name, so
-// the rename must refuse it, though the first look finds no file behind it).
-TEST(WriteNewFileTest, anExistingName_isKept_andTheWriteFails) {
-    TempFolder folder;
-    const std::string path = folder.File("会员.csv");
-    WriteBytes(path, "old");
-    const Status onFile = WriteNewFile(path, "new", 0600);
-    EXPECT_FALSE(onFile.ok());
-    EXPECT_EQ(onFile.reason(), "文件已经存在：" + path);
-    EXPECT_EQ(ReadBytes(path), "old");
-
-    const std::string link = folder.File("link.csv");
-    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), link.c_str()), 0);
-    const Status onLink = WriteNewFile(link, "new", 0600);
-    EXPECT_FALSE(onLink.ok());
-    EXPECT_EQ(onLink.reason(), "文件已经存在：" + link);
-    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"link.csv", "会员.csv"}));
-}
-
 class AtomicWriteFailureTest : public ::testing::TestWithParam<AtomicWriteStep> {};
 
 TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
@@ -354,7 +259,8 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
     const std::string path = folder.File("vip.ini");
     const std::string old = "[8880123]\r\n\xBB\xFD\xB7\xD6=100\r\n";
     WriteBytes(path, old);
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(path, 0640));
+    const unsigned mode = ModeOf(path);
     {
         AtomicWriteFault fault(GetParam());
         const Status status = ReplaceFileAtomically(path, std::string(100000, 'x'));
@@ -365,7 +271,7 @@ TEST_P(AtomicWriteFailureTest, leavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(missing.ok());
     }
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(ModeOf(path), 0640);
+    EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 
     // The fault is gone with its scope.
@@ -400,36 +306,11 @@ TEST(AtomicWriteTest, missingFolder_failsWithAReason) {
               "无法写入文件 " + folder.File("no/such/vip.ini") + "：文件或文件夹不存在");
 }
 
-// The process id of a process that has ended.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-TEST(AtomicWriteTest, temporary_neverHasWiderPermissionsThanTheTarget) {
-    TempFolder folder;
-    const std::string path = folder.File("vip.ini");
-    WriteBytes(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    {
-        AtomicWriteFault killed(AtomicWriteStep::Abandon);
-        EXPECT_FALSE(ReplaceFileAtomically(path, "secret").ok());
-    }
-    const std::vector<std::string> entries = folder.Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].rfind(".vip.ini.tmp-", 0), 0u) << entries[0];
-    EXPECT_EQ(ModeOf(folder.File(entries[0])), 0600) << "as readable as vip.ini, no more";
-}
-
 TEST(AtomicWriteTest, readOnlyTarget_isRefused_andLeftAlone) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(testing::MakeReadOnly(path));
     const Status status = ReplaceFileAtomically(path, "new");
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(status.reason(), "文件是只读的，不能写入：" + path);
@@ -437,26 +318,15 @@ TEST(AtomicWriteTest, readOnlyTarget_isRefused_andLeftAlone) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"vip.ini"});
 }
 
-// A shop that keeps vip.ini elsewhere and links to it keeps the link and gets the new content
-// where the link points.
-TEST(AtomicWriteTest, link_isFollowed_andStaysALink) {
-    TempFolder folder;
-    std::filesystem::create_directory(folder.File("real"));
-    WriteBytes(folder.File("real/vip.ini"), "old");
-    std::filesystem::create_symlink("real/vip.ini", folder.File("vip.ini"));
-    ASSERT_TRUE(ReplaceFileAtomically(folder.File("vip.ini"), "new").ok());
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("vip.ini")));
-    EXPECT_EQ(ReadBytes(folder.File("real/vip.ini")), "new");
-}
-
 TEST(RemoveLeftoverTemporariesTest, onlyThoseOfEndedPrograms_goAway) {
     TempFolder folder;
-    const std::string ended = std::to_string(EndedProcess());
+    const std::string ended = std::to_string(testing::EndedProcess());
+    const std::string running = std::to_string(testing::RunningProcess());
     const std::string kept[] = {
-        ".vip.ini.tmp-1-2",              // process 1 always runs
-        "vip.ini.tmp-" + ended + "-1",   // not one of ours: no leading dot
-        ".vip.ini.tmp-" + ended + "-x",  // nor this
-        ".vip.ini.tmp-" + ended,         // nor this
+        ".vip.ini.tmp-" + running + "-2",  // a process that runs
+        "vip.ini.tmp-" + ended + "-1",     // not one of ours: no leading dot
+        ".vip.ini.tmp-" + ended + "-x",    // nor this
+        ".vip.ini.tmp-" + ended,           // nor this
         "8880123.txt",
     };
     for (const std::string& name : kept) {

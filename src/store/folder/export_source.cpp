@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/folders.h"
+
 #include "store/export_file.h"
 #include "store/folder/ledger_lines.h"
 #include "store/folder/member_list.h"
@@ -13,8 +15,8 @@ namespace {
 Status CheckExportTarget(const StorePaths& paths, const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, error), error);
-    const fs::path dataFolder = fs::weakly_canonical(paths.dataFolder, error);
+    const fs::path target = fs::weakly_canonical(fs::absolute(FsPath(path), error), error);
+    const fs::path dataFolder = fs::weakly_canonical(FsPath(paths.dataFolder), error);
     if (!error && target.parent_path() == dataFolder) {
         return Status::Fail("导出的文件不能放在数据文件夹里：" + paths.dataFolder);
     }

@@ -1,10 +1,7 @@
 #include "store/folder/journal.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
-#include <cstdio>  // renameat
 
 #include "platform/atomic_write.h"
 #include "platform/system_error.h"
@@ -163,11 +160,10 @@ Status SetAside(const Folder& dataFolder, const std::string& why) {
     const std::string damaged(kDamagedJournalName);
     std::string reason = "上一笔操作没有做完，它留下的记录 " + journal + " 却不能用（" + why +
                          "），没有按它补写任何内容。";
-    if (renameat(dataFolder.descriptor(), journal.c_str(), dataFolder.descriptor(),
-                 damaged.c_str()) == 0) {
+    if (const Status renamed = RenameInFolder(dataFolder, journal, damaged); renamed.ok()) {
         reason += "它已改名为 " + damaged + " 留在数据文件夹里。";
     } else {
-        reason += "它也无法改名（" + SystemErrorText(errno) + "），请关闭程序，把数据文件夹里的 " +
+        reason += "它也无法改名（" + renamed.reason() + "），请关闭程序，把数据文件夹里的 " +
                   journal + " 移到别处后再打开。";
     }
     return Status::Fail(Failure::Unavailable,
@@ -237,7 +233,7 @@ Status WriteJournal(const Folder& dataFolder, const Journal& journal) {
 void RemoveJournal(const Folder& dataFolder) {
     // Not flushed: a journal that comes back after a power cut finds its records in place and
     // writes nothing twice.
-    unlinkat(dataFolder.descriptor(), std::string(kJournalFileName).c_str(), 0);
+    (void)RemoveFromFolder(dataFolder, kJournalFileName);
 }
 
 Status FinishRecords(const Folder& dataFolder, const Journal& journal) {

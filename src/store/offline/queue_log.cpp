@@ -1,17 +1,9 @@
 #include "store/offline/queue_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/atomic_write.h"
 #include "platform/change_key.h"
-#include "platform/system_error.h"
 #include "store/book_entry.h"
 #include "store/data_folder.h"
 #include "store/lock_patience.h"
@@ -38,28 +30,13 @@ constexpr std::string_view kSetAsideReason =
 
 // Waits for the log's lock as long as another copy's write may take.
 Status LockLog(const OwnFile& file) {
-    const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
-    for (;;) {
-        if (flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) {
-            return Status::Ok();
-        }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK) {
-            return Status::Fail("无法锁定文件 " + file.path() + "：" + SystemErrorText(error));
-        }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            return Status::Fail(Failure::Unavailable,
-                                "本机的离线记录文件正被另一个程序使用，请稍后再试。");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return LockOpenFile(
+        file.handle(), file.path(), kLockPatience,
+        Status::Fail(Failure::Unavailable, "本机的离线记录文件正被另一个程序使用，请稍后再试。"));
 }
 
 void Unlock(const OwnFile& file) {
-    flock(file.descriptor(), LOCK_UN);
+    UnlockOpenFile(file.handle());
 }
 
 RecordFields KeptRecord(const KeptAddition& addition) {
@@ -390,24 +367,7 @@ std::vector<RefusedAddition> QueueLog::Refused() const {
 }
 
 Result<std::optional<FileLock>> QueueLog::TakeSendingTurn() const {
-    const std::string name(kQueueSendingLockName);
-    const int descriptor =
-        openat(folder_.descriptor(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) {
-        return Status::Fail("无法打开文件 " + folder_.PathOf(name) + "：" + SystemErrorText(errno));
-    }
-    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        close(descriptor);
-        if (error == EWOULDBLOCK) {
-            return std::optional<FileLock>();
-        }
-        return Status::Fail("无法锁定文件 " + folder_.PathOf(name) + "：" + SystemErrorText(error));
-    }
-    return std::optional<FileLock>(FileLock(descriptor));
+    return TryLockFileIn(folder_, kQueueSendingLockName);
 }
 
 }  // namespace keppora

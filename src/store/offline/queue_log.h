@@ -26,9 +26,9 @@
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/own_file.h"
 #include "platform/status.h"
 #include "store/offline/offline_state.h"
-#include "store/offline/own_file.h"
 #include "store/offline/record_lines.h"
 
 namespace keppora {

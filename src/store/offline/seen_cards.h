@@ -17,9 +17,9 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/own_file.h"
 #include "platform/status.h"
 #include "store/member.h"
-#include "store/offline/own_file.h"
 
 namespace keppora {
 

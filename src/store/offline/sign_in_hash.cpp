@@ -1,8 +1,6 @@
 #include "store/offline/sign_in_hash.h"
 
 #include <crypt.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +11,6 @@
 
 namespace keppora {
 namespace {
-
-constexpr unsigned kOwnerOnly = 0600;
 
 // The hash of the password with the setting (the method, its cost and the salt) taken from
 // `setting`; nothing when it cannot be made.
@@ -80,19 +76,7 @@ Status KeepSignInHash(const Folder& folder, std::string_view password) {
     if (!hash) {
         return Status::Fail("无法生成密码的哈希：" + SystemErrorText(errno));
     }
-    const std::string bytes = *hash + "\n";
-    const std::string name(kSignInFileName);
-    struct stat info {};
-    if (fstatat(folder.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        const Status made = CreateFileAtomically(folder.PathOf(name), bytes, kOwnerOnly);
-        if (made.ok() || !made.reason().starts_with(kFileAlreadyThere)) {
-            return made;
-        }
-    } else if (S_ISREG(info.st_mode) && (info.st_mode & 07777) != kOwnerOnly) {
-        // The replacement keeps the old file's permissions: they are narrowed first.
-        fchmodat(folder.descriptor(), name.c_str(), kOwnerOnly, 0);
-    }
-    return ReplaceRegularFile(folder, name, bytes);
+    return ReplaceOwnFile(folder, kSignInFileName, *hash + "\n");
 }
 
 }  // namespace keppora

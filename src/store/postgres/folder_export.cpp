@@ -1,13 +1,11 @@
 #include "store/postgres/folder_export.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "platform/atomic_write.h"
 #include "platform/file_calls.h"
+#include "platform/folders.h"
 #include "platform/system_error.h"
 #include "store/card_number.h"
 #include "store/data_folder.h"
@@ -75,15 +73,14 @@ Status CheckCards(Connection& connection) {
 Status WriteLedger(Connection& connection, const std::string& path, std::size_t& lines) {
     return CreateFileAtomicallyWith(
         path,
-        [&](int descriptor) {
+        [&](FileHandle file) {
             return ForEachBatch(connection, kLedgerQuery, {}, kBatch, [&](const Rows& rows) {
                 Result<std::string> bytes = LedgerBytes(rows);
                 if (!bytes.ok()) {
                     return bytes.status();
                 }
                 lines += static_cast<std::size_t>(rows.count());
-                return WriteAll(descriptor, *bytes) ? Status::Ok()
-                                                    : Status::Fail("无法写入文件 " + path);
+                return WriteAll(file, *bytes) ? Status::Ok() : Status::Fail("无法写入文件 " + path);
             });
         },
         kOwnerOnly);
@@ -162,16 +159,15 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
 Result<ExportedFolder> ExportFolder(Connection& connection, const std::string& folder) {
     // A folder not there yet is made, its owner's alone as a data folder is; its parent must be
     // there, so a mistyped path does not make a tree of folders.
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return Status::Fail("无法建立文件夹 " + folder + "：" + SystemErrorText(errno));
+    if (Status made = MakeOwnFolder(folder, "无法建立文件夹 "); !made.ok()) {
+        return made;
     }
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!IsFolder(folder)) {
         return Status::Fail("这不是文件夹：" + folder);
     }
     const StorePaths paths = MakeStorePaths(folder);
     for (const std::string& path : {paths.iniPath, paths.ledgerPath}) {
-        if (stat(path.c_str(), &info) == 0) {
+        if (PathExists(path)) {
             return Status::Fail("文件夹里已经有会员文件或账目了：" + path);
         }
     }

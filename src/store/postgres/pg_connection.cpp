@@ -1,13 +1,12 @@
 #include "store/postgres/pg_connection.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <string_view>
+
+#include "platform/sockets.h"
 
 namespace keppora::pg {
 namespace {
@@ -31,25 +30,10 @@ struct ConninfoDeleter {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
 
-// Waits until the socket is ready for `events` (or has failed, which the next libpq call tells);
+// Waits until the socket is ready as asked (or has failed, which the next libpq call tells);
 // false when `until` came first. Deadline::max() waits without end.
-bool ReadyBy(int socket, short events, Deadline until) {
-    for (;;) {
-        int timeout = -1;
-        if (until != Deadline::max()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-            timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-        }
-        pollfd watched{socket, events, 0};
-        const int ready = poll(&watched, 1, timeout);
-        if (ready > 0 || (ready < 0 && errno != EINTR)) {
-            return true;
-        }
-        if (ready == 0) {
-            return false;
-        }
-    }
+bool ReadyBy(int socket, SocketWait wait, Deadline until) {
+    return WaitForSocket(socket, wait, until);
 }
 
 // The server's whole report of an error: severity, SQLSTATE, message, detail, hint, context.
@@ -81,11 +65,8 @@ std::string Seconds(std::chrono::milliseconds wait) {
 
 // "Keppora kasse-2": which program and which computer, in the server's list of sessions.
 std::string ApplicationName() {
-    std::array<char, 256> host{};
-    if (gethostname(host.data(), host.size() - 1) != 0) {
-        return "Keppora";
-    }
-    return "Keppora " + std::string(host.data());
+    const std::string host = ComputerName();
+    return host.empty() ? "Keppora" : "Keppora " + host;
 }
 
 }  // namespace
@@ -106,8 +87,7 @@ void Connection::SetWaits(const Waits& waits) {
 // Nothing is ever sent to an idle connection but a server's goodbye when it shut down or
 // ended the session, and the socket's close after it: a statement sent there would be lost.
 bool Connection::EndedWhileIdle() const {
-    pollfd socket{PQsocket(connection_.get()), POLLIN, 0};
-    return poll(&socket, 1, 0) != 0;
+    return SocketHasInput(PQsocket(connection_.get()));
 }
 
 Answer Connection::Connect(Deadline until) {
@@ -144,8 +124,8 @@ Answer Connection::Connect(Deadline until) {
     PostgresPollingStatusType step = PGRES_POLLING_WRITING;
     while (PQstatus(connection) != CONNECTION_BAD && step != PGRES_POLLING_OK &&
            step != PGRES_POLLING_FAILED) {
-        if (!ReadyBy(PQsocket(connection), step == PGRES_POLLING_READING ? POLLIN : POLLOUT,
-                     until)) {
+        if (!ReadyBy(PQsocket(connection),
+                     step == PGRES_POLLING_READING ? SocketWait::Read : SocketWait::Write, until)) {
             TellConnectTrouble("无法连接数据库：服务器没有及时回应", PQerrorMessage(connection));
             connection_.reset();
             return NotSent(CannotConnect(true));
@@ -220,7 +200,7 @@ bool Connection::SendText(const std::string& sql) {
 bool Connection::FlushBy(Deadline until) {
     PGconn* connection = connection_.get();
     for (int flushed = PQflush(connection); flushed != 0; flushed = PQflush(connection)) {
-        if (flushed < 0 || !ReadyBy(PQsocket(connection), POLLIN | POLLOUT, until) ||
+        if (flushed < 0 || !ReadyBy(PQsocket(connection), SocketWait::ReadOrWrite, until) ||
             !PQconsumeInput(connection)) {
             LogTrouble("语句没有发完", PQerrorMessage(connection));
             return false;
@@ -254,7 +234,7 @@ Answer Connection::AnswerBy(Deadline until) {
     std::unique_ptr<PGresult, ResultDeleter> last;
     for (;;) {
         while (PQisBusy(connection)) {
-            if (!ReadyBy(PQsocket(connection), POLLIN, until)) {
+            if (!ReadyBy(PQsocket(connection), SocketWait::Read, until)) {
                 LogTrouble("数据库没有及时答复，不再等待", "");
                 return Lost(NoAnswerInTime());
             }

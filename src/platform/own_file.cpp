@@ -1,8 +1,4 @@
-#include "store/offline/own_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/own_file.h"
 
 #include <cerrno>
 #include <utility>
@@ -11,9 +7,12 @@
 #include "platform/system_error.h"
 
 namespace keppora {
+
+namespace sf = system_files;
+
 namespace {
 
-constexpr mode_t kOwnerOnly = 0600;
+constexpr unsigned kOwnerOnly = 0600;
 
 std::string CannotOpen(const std::string& path, const std::string& why) {
     return "无法打开文件 " + path + "：" + why;
@@ -30,72 +29,64 @@ Result<OwnFile> OwnFile::Open(const Folder& folder, std::string_view name) {
     if (!IsPlainFileName(name)) {
         return Status::Fail(NotAPlainNameText(path));
     }
-    const std::string plain(name);
     // Without waiting: a FIFO of that name opens at once, and is refused below.
-    const int descriptor =
-        openat(folder.descriptor(), plain.c_str(),
-               O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
-    if (descriptor < 0) {
+    const FileHandle file =
+        sf::Open(folder.place(), std::string(name),
+                 {sf::Access::Append, sf::Create::IfMissing, kOwnerOnly, false});
+    if (file == kNoFile) {
         const int error = errno;
         return Status::Fail(CannotOpen(
-            path, error == ELOOP ? NotRegularFileText(S_IFLNK) : SystemErrorText(error)));
+            path, error == ELOOP ? NotRegularFileText(sf::Kind::Link) : SystemErrorText(error)));
     }
-    struct stat info {};
+    sf::Info info;
     std::string why;
-    if (fstat(descriptor, &info) != 0) {
+    if (!sf::InfoOf(file, info)) {
         why = SystemErrorText(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        why = NotRegularFileText(info.st_mode);
-    } else if ((info.st_mode & 07777) != kOwnerOnly && fchmod(descriptor, kOwnerOnly) != 0) {
+    } else if (info.kind != sf::Kind::Regular) {
+        why = NotRegularFileText(info.kind);
+    } else if (info.mode != kOwnerOnly && !sf::SetMode(file, kOwnerOnly)) {
         why = SystemErrorText(errno);
     }
     if (!why.empty()) {
-        close(descriptor);
+        sf::Close(file);
         return Status::Fail(CannotOpen(path, why));
     }
-    // Reads and writes wait for the disk as any file's do.
-    fcntl(descriptor, F_SETFL, O_APPEND);
-    return OwnFile(descriptor, path, info.st_dev, info.st_ino);
+    return OwnFile(file, path, info.volume, info.file);
 }
 
 OwnFile::OwnFile(OwnFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
+    : handle_(std::exchange(other.handle_, kNoFile)),
       path_(std::move(other.path_)),
-      device_(other.device_),
-      inode_(other.inode_) {}
+      volume_(other.volume_),
+      file_(other.file_) {}
 
 OwnFile& OwnFile::operator=(OwnFile&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        sf::Close(handle_);
+        handle_ = std::exchange(other.handle_, kNoFile);
         path_ = std::move(other.path_);
-        device_ = other.device_;
-        inode_ = other.inode_;
+        volume_ = other.volume_;
+        file_ = other.file_;
     }
     return *this;
 }
 
 OwnFile::~OwnFile() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
+    sf::Close(handle_);
 }
 
 bool OwnFile::Replaced(const Folder& folder, std::string_view name) const {
-    struct stat info {};
-    const std::string plain(name);
-    return fstatat(folder.descriptor(), plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-           info.st_dev != device_ || info.st_ino != inode_;
+    sf::Info info;
+    return !sf::InfoAt(folder.place(), std::string(name), false, info) || info.volume != volume_ ||
+           info.file != file_;
 }
 
 Result<std::uint64_t> OwnFile::Size() const {
-    struct stat info {};
-    if (fstat(descriptor_, &info) != 0) {
+    sf::Info info;
+    if (!sf::InfoOf(handle_, info)) {
         return Status::Fail("无法读取文件 " + path_ + "：" + SystemErrorText(errno));
     }
-    return static_cast<std::uint64_t>(info.st_size);
+    return info.size;
 }
 
 Result<std::string> OwnFile::ReadFrom(std::uint64_t offset) const {
@@ -106,11 +97,8 @@ Result<std::string> OwnFile::ReadFrom(std::uint64_t offset) const {
     std::string bytes(*size > offset ? *size - offset : 0, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = pread(descriptor_, bytes.data() + filled, bytes.size() - filled,
-                                  static_cast<off_t>(offset + filled));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const std::int64_t got =
+            sf::ReadAt(handle_, bytes.data() + filled, bytes.size() - filled, offset + filled);
         if (got < 0) {
             return Status::Fail("无法读取文件 " + path_ + "：" + SystemErrorText(errno));
         }
@@ -129,8 +117,8 @@ Status OwnFile::Append(std::string_view bytes, bool flush) {
         return before.status();
     }
     std::size_t written = 0;
-    int error = WriteAll(descriptor_, bytes, &written) ? 0 : errno;
-    if (error == 0 && flush && fdatasync(descriptor_) != 0) {
+    int error = WriteAll(handle_, bytes, &written) ? 0 : errno;
+    if (error == 0 && flush && !sf::FlushData(handle_)) {
         error = errno;
     }
     if (error != 0) {
@@ -138,8 +126,8 @@ Status OwnFile::Append(std::string_view bytes, bool flush) {
         // but only while the file ends with these bytes, never cutting another's line.
         const Result<std::uint64_t> after = Size();
         if (written > 0 && after.ok() && *after == *before + written &&
-            ftruncate(descriptor_, static_cast<off_t>(*before)) == 0) {
-            fdatasync(descriptor_);
+            sf::Truncate(handle_, *before)) {
+            sf::FlushData(handle_);
         }
         return Status::Fail(CannotWrite(path_, error));
     }
@@ -147,7 +135,7 @@ Status OwnFile::Append(std::string_view bytes, bool flush) {
 }
 
 Status OwnFile::CutAt(std::uint64_t size) {
-    if (ftruncate(descriptor_, static_cast<off_t>(size)) != 0 || fdatasync(descriptor_) != 0) {
+    if (!sf::Truncate(handle_, size) || !sf::FlushData(handle_)) {
         return Status::Fail(CannotWrite(path_, errno));
     }
     return Status::Ok();

@@ -1,10 +1,9 @@
 #pragma once
 
-// A file of the counter's own folder (the queue, the cards last seen), open for reading and
-// appending. Readable by its owner alone: made 0600, and put back to 0600 when found wider. A
-// symbolic link of its name, or anything but a regular file, is refused, never followed.
-
-#include <sys/types.h>
+// A file of a folder of the program's own (the counter's queue, the cards last seen), open for
+// reading and appending. Readable by its owner alone: made 0600, and put back to 0600 when found
+// wider. A symbolic link of its name, or anything but a regular file, is refused, never
+// followed.
 
 #include <cstdint>
 #include <string>
@@ -26,7 +25,7 @@ class OwnFile {
     OwnFile& operator=(const OwnFile&) = delete;
     ~OwnFile();
 
-    int descriptor() const { return descriptor_; }
+    FileHandle handle() const { return handle_; }
     const std::string& path() const { return path_; }
 
     // Whether another file has taken this one's place under its name (a log replaced whole by
@@ -41,7 +40,7 @@ class OwnFile {
     [[nodiscard]] Result<std::string> ReadFrom(std::uint64_t offset) const;
 
     // Appends the bytes in one write, at the end wherever another program left it, and, when
-    // `flush`, flushes them to disk (fdatasync) before it answers. A write that fails or falls
+    // `flush`, flushes them to disk before it answers. A write that fails or falls
     // short is cut off again, so no part of it stays. Writes through file_calls.h.
     [[nodiscard]] Status Append(std::string_view bytes, bool flush);
 
@@ -49,13 +48,13 @@ class OwnFile {
     [[nodiscard]] Status CutAt(std::uint64_t size);
 
   private:
-    OwnFile(int descriptor, std::string path, dev_t device, ino_t inode)
-        : descriptor_(descriptor), path_(std::move(path)), device_(device), inode_(inode) {}
+    OwnFile(FileHandle handle, std::string path, std::uint64_t volume, std::uint64_t file)
+        : handle_(handle), path_(std::move(path)), volume_(volume), file_(file) {}
 
-    int descriptor_ = -1;
+    FileHandle handle_ = kNoFile;
     std::string path_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    std::uint64_t volume_ = 0;  // which file it is, to tell it from one that took its name
+    std::uint64_t file_ = 0;
 };
 
 }  // namespace keppora
