@@ -14,5 +14,4 @@ foreach(target gtest gtest_main)
     set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
     target_compile_options(${target} PRIVATE -w)
 endforeach()
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
+# GoogleTest's own CMake names them GTest::gtest and GTest::gtest_main, as find_package does.

@@ -34,6 +34,15 @@ run make "$folder_arg" "$cards"
 for ((round = 1; round <= kills; round++)); do
     "${emulator[@]}" "$program" sell "$folder_arg" "$RANDOM" >>"$found" &
     seller=$!
+    if [ ${#emulator[@]} -gt 0 ]; then
+        # Wine takes longer to start than the moments below: the seller's first sale is waited
+        # for (its ledger line), so the kill still lands among sales.
+        before=$(stat -c %s "$folder/账目明细.txt")
+        for ((wait = 0; wait < 200; wait++)); do
+            [ "$(stat -c %s "$folder/账目明细.txt")" != "$before" ] && break
+            sleep 0.05
+        done
+    fi
     # Somewhere in the first 0 to 300 ms of sales: the first ones, after a recovery, too.
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
     kill -9 "$seller" 2>/dev/null || { echo "the seller ended by itself" >&2; exit 1; }

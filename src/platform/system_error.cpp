@@ -30,6 +30,8 @@ std::string SystemErrorText(int error) {
             return "文件名太长";
         case ELOOP:
             return "符号链接太多，或者链接指向自己";
+        case ENODEV:  // a device, or on Windows a name kept for one (CON, NUL…)
+            return "这不是普通文件";
         case EBUSY:
             return "文件正被另一个程序使用（也可能是杀毒软件），请稍后再试";
         default:

@@ -38,7 +38,10 @@ enum class Kind { Missing, Regular, Folder, Link, Pipe, Device, Other };
 struct Info {
     Kind kind = Kind::Missing;
     std::uint64_t size = 0;
-    unsigned mode = 0;  // the POSIX permission bits; on Windows 0444 or 0666 (read-only or not)
+    // The POSIX permission bits; on Windows 0600 (0700 for a folder) when its access list lets
+    // no one but its owner and the system at it, else 0666 (0777), less the write bits when it
+    // is read-only.
+    unsigned mode = 0;
     std::uint64_t volume = 0;  // with `file`, tells one file from another that took its name
     std::uint64_t file = 0;
     bool readOnly = false;    // no one may write it (no write bit, or the read-only attribute)
@@ -58,7 +61,8 @@ struct OpenRequest {
 };
 
 // Opens without waiting on a FIFO or a device: whatever it is opens at once (or fails), and
-// the caller checks its kind before reading.
+// the caller checks its kind before reading. A name Windows keeps for a device (CON, NUL…) is
+// not opened at all: it fails with ENODEV.
 FileHandle Open(const Place& place, const std::string& name, const OpenRequest& request);
 void Close(FileHandle file);
 

@@ -222,7 +222,7 @@ void XlsxSheet::Finish(const std::string& note) {
     book_->AddPart(SheetPartName(book_->sheets_.size()), sheet);
 }
 
-XlsxWorkbook::XlsxWorkbook(int descriptor) : zip_(descriptor) {}
+XlsxWorkbook::XlsxWorkbook(FileHandle file) : zip_(file) {}
 
 XlsxSheet XlsxWorkbook::AddSheet(const std::string& name,
                                  const std::vector<std::string>& headings) {

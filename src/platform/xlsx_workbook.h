@@ -70,9 +70,9 @@ class XlsxSheet {
 
 class XlsxWorkbook {
   public:
-    // Writes into the file open for writing on `descriptor`, from its start; the file stays
+    // Writes into the file open for writing as `file`, from its start; the file stays
     // open, its owner's to close.
-    explicit XlsxWorkbook(int descriptor);
+    explicit XlsxWorkbook(FileHandle file);
     XlsxWorkbook(const XlsxWorkbook&) = delete;
     XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 

@@ -48,10 +48,10 @@ void PutCommon(std::string& out, std::uint32_t crc, std::uint64_t compressedSize
 
 }  // namespace
 
-ZipWriter::ZipWriter(int descriptor) : descriptor_(descriptor) {}
+ZipWriter::ZipWriter(FileHandle file) : file_(file) {}
 
 Status ZipWriter::Write(std::string_view bytes) {
-    if (!WriteAll(descriptor_, bytes)) {
+    if (!WriteAll(file_, bytes)) {
         const int error = errno;
         return Status::Fail(SystemErrorText(error));
     }

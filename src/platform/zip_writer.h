@@ -11,13 +11,14 @@
 
 #include "platform/deflate_pieces.h"
 #include "platform/status.h"
+#include "platform/system_files.h"
 
 namespace keppora {
 
 class ZipWriter {
   public:
     // Writes from the file's current position, which must be its start.
-    explicit ZipWriter(int descriptor);
+    explicit ZipWriter(FileHandle file);
 
     [[nodiscard]] Status Add(std::string_view name, const DeflatedStream& data);
 
@@ -35,7 +36,7 @@ class ZipWriter {
 
     [[nodiscard]] Status Write(std::string_view bytes);
 
-    int descriptor_;
+    FileHandle file_;
     std::uint64_t offset_ = 0;
     std::vector<Entry> entries_;
 };

@@ -16,7 +16,7 @@ bool IsXlsxName(std::string_view path) {
 Result<Exported> ExportMembers(const MemberTable& members, const std::string& path, bool replace) {
     if (IsXlsxName(path)) {
         return WriteXlsx(path, replace,
-                         [&](int descriptor) { return WriteMembersXlsx(members, descriptor); });
+                         [&](FileHandle file) { return WriteMembersXlsx(members, file); });
     }
     return WriteCsv(MembersCsv(members), path, replace);
 }
@@ -24,7 +24,7 @@ Result<Exported> ExportMembers(const MemberTable& members, const std::string& pa
 Result<Exported> ExportLedger(const LedgerRows& ledger, const std::string& path, bool replace) {
     if (IsXlsxName(path)) {
         return WriteXlsx(path, replace,
-                         [&](int descriptor) { return WriteLedgerXlsx(ledger, descriptor); });
+                         [&](FileHandle file) { return WriteLedgerXlsx(ledger, file); });
     }
     const Result<CsvContent> content = LedgerCsv(ledger);
     if (!content.ok()) {

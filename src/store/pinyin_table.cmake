@@ -4,7 +4,7 @@
 
 find_file(KEPPORA_UNIHAN_READINGS Unihan_Readings.txt.bz2
     PATHS /usr/share/unicode /usr/share/unicode-data
-    NO_DEFAULT_PATH)
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)  # a file of the build machine, when cross-building too
 find_program(KEPPORA_BZIP2 bzip2)
 if(NOT KEPPORA_UNIHAN_READINGS OR NOT KEPPORA_BZIP2)
     message(FATAL_ERROR

@@ -16,8 +16,8 @@ std::string LedgerSheetName(std::size_t number) {
 
 }  // namespace
 
-Result<Exported> WriteMembersXlsx(const MemberTable& members, int descriptor) {
-    XlsxWorkbook book(descriptor);
+Result<Exported> WriteMembersXlsx(const MemberTable& members, FileHandle file) {
+    XlsxWorkbook book(file);
     XlsxSheet sheet = book.AddSheet("会员", MemberHeadings());
     const Exported counts = WriteMemberRows(members, sheet);
     sheet.Finish(NotWholeNote(counts.notWhole));
@@ -27,9 +27,9 @@ Result<Exported> WriteMembersXlsx(const MemberTable& members, int descriptor) {
     return counts;
 }
 
-Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, int descriptor,
+Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, FileHandle file,
                                  std::size_t rowsPerSheet) {
-    XlsxWorkbook book(descriptor);
+    XlsxWorkbook book(file);
     const std::vector<std::string> headings = LedgerHeadings(ledger);
     std::size_t sheets = 0;
     std::optional<XlsxSheet> sheet;
@@ -64,10 +64,10 @@ Result<Exported> WriteLedgerXlsx(const LedgerRows& ledger, int descriptor,
 }
 
 Result<Exported> WriteXlsx(const std::string& path, bool replace,
-                           const std::function<Result<Exported>(int descriptor)>& write) {
+                           const std::function<Result<Exported>(FileHandle file)>& write) {
     Exported counts;
-    const TemporaryWriter writeInto = [&](int descriptor) -> Status {
-        Result<Exported> written = write(descriptor);
+    const TemporaryWriter writeInto = [&](FileHandle file) -> Status {
+        Result<Exported> written = write(file);
         if (!written.ok()) {
             return Status::Fail("无法写入文件 " + path + "：" + written.reason());
         }

@@ -5,6 +5,7 @@
 
 #include "common/system_helpers.h"
 #include "platform/folders.h"
+#include "platform/system_files.h"
 
 namespace keppora::testing {
 namespace {
@@ -26,8 +27,20 @@ bool MakeReadOnly(const std::string& path) {
            SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
-bool SetModeWhereKept(const std::string&, unsigned) {
-    return true;
+bool SetModeWhereKept(const std::string& path, unsigned mode) {
+    // Windows keeps no permission bits; a file for its owner alone gets an access list so.
+    if ((mode & 077) != 0) {
+        return true;
+    }
+    const FileHandle file =
+        system_files::Open(system_files::kNoFolder, path, {system_files::Access::ReadWrite});
+    const bool set = file != kNoFile && system_files::SetMode(file, mode);
+    system_files::Close(file);
+    return set;
+}
+
+unsigned SetFileMask(unsigned) {
+    return 0;
 }
 
 bool OnlyOwnerMayRead(const std::string& path) {
@@ -38,12 +51,8 @@ bool OnlyOwnerMayRead(const std::string& path) {
                               nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    // Protected from what the folder would hand down, and granting no one but the user and the
-    // system.
-    bool only = list != nullptr && (control & SE_DACL_PROTECTED) != 0;
+    // Granting no one but the user and the system: set on the file, or handed down by its folder.
+    bool only = list != nullptr;
     HANDLE token = nullptr;
     OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
     BYTE userBuffer[512] = {};
@@ -69,6 +78,20 @@ bool OnlyOwnerMayRead(const std::string& path) {
     }
     LocalFree(descriptor);
     return only;
+}
+
+long long ThisThread() {
+    return GetCurrentThreadId();
+}
+
+bool ThreadSleeps(long long thread) {
+    static thread_local long long watched = 0;
+    static thread_local ULONGLONG since = 0;
+    if (watched != thread) {
+        watched = thread;
+        since = GetTickCount64();
+    }
+    return GetTickCount64() - since >= 300;
 }
 
 ProcessId RunningProcess() {

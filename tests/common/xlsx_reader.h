@@ -1,8 +1,9 @@
 #pragma once
 
-// Reads a written workbook back as a spreadsheet would: the archive is unpacked with unzip, and
-// each cell is taken from the sheet's XML with its type, its value (shared strings looked up)
-// and the number format and boldness of its style.
+// Reads a written workbook back as a spreadsheet would: the archive is unpacked with unzip (on
+// Windows, which has none, with zip_archive_reader.h), and each cell is taken from the sheet's XML
+// with its type, its value (shared strings looked up) and the number format and boldness of its
+// style.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include "common/zip_archive_reader.h"
+#endif
 
 namespace keppora::testing {
 
@@ -26,8 +31,19 @@ class XlsxReader {
   public:
     explicit XlsxReader(std::string path) : path_(std::move(path)) {}
 
+#ifdef _WIN32
+    bool Intact() const {
+        return ZipArchiveReader(path_).Intact();
+    }
+
+    std::string Part(const std::string& name) const {
+        return ZipArchiveReader(path_).Entry(name).value_or("");
+    }
+#else
     // Whether unzip finds the archive whole.
-    bool Intact() const { return std::system(("unzip -tqq " + Quoted(path_)).c_str()) == 0; }
+    bool Intact() const {
+        return std::system(("unzip -tqq " + Quoted(path_)).c_str()) == 0;
+    }
 
     // One file of the archive, empty when it is missing.
     std::string Part(const std::string& name) const {
@@ -45,6 +61,7 @@ class XlsxReader {
         pclose(pipe);
         return bytes;
     }
+#endif
 
     std::vector<std::string> SheetNames() const {
         std::vector<std::string> names;

@@ -156,8 +156,8 @@ TEST_F(AddPointsTest, editedCurrentPoints_areRefused_andTheStoredTotalKept) {
 }
 
 TEST_F(AddPointsTest, missingHistoryAndLedger_areSilent_andNeverCreated) {
-    std::filesystem::remove(dir.File("8880123.txt"));
-    std::filesystem::remove(dir.File("账目明细.txt"));
+    std::filesystem::remove(FsPath(dir.File("8880123.txt")));
+    std::filesystem::remove(FsPath(dir.File("账目明细.txt")));
     screen.SetText(role::kPointsToAddBox, "5");
     AddPoints(screen, counter);
     EXPECT_EQ(screen.messages, (std::vector<Message>{testing::Told("添加积分成功！", "成功")}));
@@ -182,6 +182,9 @@ TEST_F(AddPointsTest, failedMemberFileSave_isReported_andNothingElseHappens) {
 }
 
 TEST_F(AddPointsTest, failedRecord_isToldInTheOneMessage_andThePointsStayAdded) {
+    if (!testing::kFileSizeLimits) {
+        GTEST_SKIP() << "this system keeps no file size limit of a process's own";
+    }
     const std::string ledger(4000, 'x');
     dir.Put("账目明细.txt", ledger);
     screen.SetText(role::kPointsToAddBox, "50");
@@ -222,8 +225,8 @@ TEST_F(AddPointsTest, pointsChangedSinceTheLookUp_areRefused_writingNothing) {
 }
 
 TEST_F(AddPointsTest, unreadableMemberFile_isTold_andNothingChanges) {
-    std::filesystem::remove(dir.File("vip.ini"));
-    std::filesystem::create_directory(dir.File("vip.ini"));
+    std::filesystem::remove(FsPath(dir.File("vip.ini")));
+    std::filesystem::create_directory(FsPath(dir.File("vip.ini")));
     screen.SetText(role::kPointsToAddBox, "50");
     const auto before = screen.controls;
     AddPoints(screen, counter);

@@ -2,6 +2,7 @@
 
 #include "common/atomic_write_fault.h"
 #include "common/member_items.h"
+#include "common/system_helpers.h"
 #include "common/temp_run_directory.h"
 #include "counter/enrol_member.h"
 #include "counter/fake_screen.h"
@@ -126,7 +127,9 @@ TEST_F(EnrolMemberTest, refusals_comeInOrder_andWriteNothing) {
         EnrolMember(screen, counter);
         EXPECT_EQ(screen.messages, std::vector<Message>{Refusal(c.message)}) << c.message;
         EXPECT_EQ(dir.Read("vip.ini"), "[8880111]\r\n" + kPoints + "=0\r\n");
-        if (std::string(c.card) != "账目明细") {
+        // On Windows CON.txt names the console in every folder: it is always there.
+        const bool device = std::string(c.card) == "CON" && testing::OnWindows();
+        if (std::string(c.card) != "账目明细" && !device) {
             EXPECT_FALSE(dir.Exists(std::string(c.card) + ".txt")) << c.card;
         }
     }

@@ -101,11 +101,11 @@ TEST_F(LookUpCardTest, adminSection_neverShowsThePassword) {
 }
 
 TEST_F(LookUpCardTest, unreadableHistory_isNeverReplaced) {
-    std::filesystem::create_directory(dir.File("8880123.txt"));
-    std::filesystem::create_directory(dir.File("8880123.txt/keep"));
+    std::filesystem::create_directory(FsPath(dir.File("8880123.txt")));
+    std::filesystem::create_directory(FsPath(dir.File("8880123.txt/keep")));
     screen.SetText(role::kCardEntryBox, "8880123");
     LookUpCard(screen, counter);
-    EXPECT_TRUE(std::filesystem::exists(dir.File("8880123.txt/keep")));
+    EXPECT_TRUE(std::filesystem::exists(FsPath(dir.File("8880123.txt/keep"))));
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].title, "错误");
     EXPECT_EQ(screen.Text(role::kCardBox), "8880123");
@@ -126,8 +126,8 @@ TEST_F(LookUpCardTest, unreadableMemberFile_isTold_andNothingChangesOnScreenOrDi
     Enrol("8880123", "张三", "100");
     screen.SetText(role::kCardEntryBox, "8880123");
     LookUpCard(screen, counter);
-    std::filesystem::rename(dir.File("vip.ini"), dir.File("saved.ini"));
-    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, cannot be read
+    std::filesystem::rename(FsPath(dir.File("vip.ini")), FsPath(dir.File("saved.ini")));
+    std::filesystem::create_directory(FsPath(dir.File("vip.ini")));  // exists, cannot be read
     screen.SetText(role::kCardEntryBox, "8880999");
     const auto before = screen.controls;
 

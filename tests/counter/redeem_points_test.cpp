@@ -113,7 +113,7 @@ TEST_F(RedeemPointsTest, refusals_comeInOrder_andChangeNothing) {
 }
 
 TEST_F(RedeemPointsTest, missingHistory_isSilent) {
-    std::filesystem::remove(dir.File("8880123.txt"));
+    std::filesystem::remove(FsPath(dir.File("8880123.txt")));
     RedeemPoints(screen, counter);
     EXPECT_EQ(screen.messages, std::vector<Message>{kSuccess});
     EXPECT_EQ(Stored(), "70");
@@ -133,6 +133,9 @@ TEST_F(RedeemPointsTest, failedSave_isReportedInsteadOfSuccess) {
 }
 
 TEST_F(RedeemPointsTest, failedHistoryAppend_isToldInTheOneMessage) {
+    if (!testing::kFileSizeLimits) {
+        GTEST_SKIP() << "this system keeps no file size limit of a process's own";
+    }
     const std::string history(4000, 'x');
     dir.Put("8880123.txt", history);
     {

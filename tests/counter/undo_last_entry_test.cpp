@@ -184,7 +184,7 @@ TEST(DailyBackupAtTheCounterTest, aFailingBackup_isToldOnce_andTheSalesGoOn) {
     testing::CounterOnFolder shop{dir.path()};
     Counter& counter = shop.counter;
     const StorePaths& paths = shop.paths;
-    std::filesystem::remove_all(dir.path() + "/备份");
+    std::filesystem::remove_all(FsPath(dir.path() + "/备份"));
     dir.Put("vip.ini", "[8880123]\r\n\xBB\xFD\xB7\xD6=100\r\n");
     dir.Put("备份", "a file where the folder should be");
     FakeScreen screen;

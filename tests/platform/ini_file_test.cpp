@@ -1,14 +1,14 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <vector>
 
 #include "common/atomic_write_fault.h"
+#include "common/system_helpers.h"
 #include "common/temp_folder.h"
 #include "platform/atomic_write.h"
 
@@ -31,28 +31,28 @@ const std::string kMemberFile =
     "\xBB\xFD\xB7\xD6=120\r\n"                 // 积分=120
     "\xB1\xB8\xD7\xA2=\xFF\x81\r\n";           // 备注=<bytes that are not GBK>
 
+// Which file stands under the name, and when it was last written.
 struct FileStamp {
-    ino_t inode = 0;
-    timespec modified{};
+    std::uint64_t file = 0;
+    std::filesystem::file_time_type modified;
 };
 
 FileStamp StampOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0);
-    return {info.st_ino, info.st_mtim};
+    system_files::Info info;
+    EXPECT_TRUE(system_files::InfoAt(system_files::kNoFolder, path, true, info));
+    return {info.file, std::filesystem::last_write_time(FsPath(path))};
 }
 
 // Puts the file's modification time far in the past, so that any write would show.
 void BackdateFile(const std::string& path) {
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    std::filesystem::last_write_time(FsPath(path), std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(24 * 3650));
 }
 
 void ExpectUntouched(const std::string& path, const FileStamp& before) {
     const FileStamp after = StampOf(path);
-    EXPECT_EQ(after.inode, before.inode);
-    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
-    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+    EXPECT_EQ(after.file, before.file);
+    EXPECT_EQ(after.modified, before.modified);
 }
 
 // Sets the items in the file as it is now, as one write.
@@ -94,9 +94,10 @@ TEST(ReadIniFileTest, missingFile_isEmpty_butAnUnreadableOneFails) {
     const Result<FileContent> missing = ReadIniFile(folder.File("vip.ini"));
     ASSERT_TRUE(missing.ok());
     EXPECT_FALSE(missing->exists);
-    EXPECT_FALSE(std::filesystem::exists(folder.File("vip.ini"))) << "reading never creates";
+    EXPECT_FALSE(std::filesystem::exists(FsPath(folder.File("vip.ini"))))
+        << "reading never creates";
 
-    std::filesystem::create_directory(folder.File("dir.ini"));
+    std::filesystem::create_directory(FsPath(folder.File("dir.ini")));
     const Result<FileContent> unreadable = ReadIniFile(folder.File("dir.ini"));
     EXPECT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.reason().rfind("无法读取文件 " + folder.File("dir.ini") + "：", 0), 0u)
@@ -175,9 +176,10 @@ TEST(WriteIniItemsTest, keepsThePermissionsOfTheFile) {
     TempFolder folder;
     const std::string path = folder.File("vip.ini");
     WriteBytes(path, kMemberFile);
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(path, 0600));
+    const unsigned mode = testing::ModeOf(path);
     ASSERT_TRUE(Write(path, {"8880123", "积分", "121"}).ok());
-    EXPECT_EQ(testing::ModeOf(path), 0600u);
+    EXPECT_EQ(testing::ModeOf(path), mode);
 }
 
 struct RefusalCase {

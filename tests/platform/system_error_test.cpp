@@ -23,7 +23,9 @@ TEST(SystemErrorTextTest, commonReasons_haveOurOwnChineseText) {
         {EACCES, "没有权限"},
         {EPERM, "没有权限"},
         {ENOSPC, "磁盘空间不足"},
+#ifdef EDQUOT  // not named by every system's C library
         {EDQUOT, "磁盘空间不足"},
+#endif
         {EISDIR, "这是一个文件夹，不是文件"},
         {EROFS, "磁盘是只读的，不能写入"},
         {EFBIG, "文件太大"},
@@ -52,7 +54,7 @@ TEST(SystemErrorTextTest, readingAFolderAsAFile_inTheCLocale_saysSoInChinese) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     testing::TempFolder folder;
-    std::filesystem::create_directory(folder.File("vip.ini"));
+    std::filesystem::create_directory(FsPath(folder.File("vip.ini")));
     const Result<FileContent> read = ReadWholeFile(folder.File("vip.ini"));
     std::setlocale(LC_ALL, previous.c_str());
     ASSERT_FALSE(read.ok());

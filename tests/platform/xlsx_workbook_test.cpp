@@ -15,7 +15,7 @@ using testing::WrittenTo;
 TEST(XlsxWorkbookTest, rowBelowTheSheetsLast_failsTheWorkbook) {
     TempFolder out;
     for (const std::size_t rows : {XlsxSheet::kMaxRows, XlsxSheet::kMaxRows + 1}) {
-        const Status closed = WrittenTo(out.File("full.xlsx"), [&](int file) {
+        const Status closed = WrittenTo(out.File("full.xlsx"), [&](FileHandle file) {
             XlsxWorkbook book(file);
             XlsxSheet sheet = book.AddSheet("会员", {"积分"});
             for (std::size_t row = 0; row < rows; ++row) {

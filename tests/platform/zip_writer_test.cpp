@@ -1,8 +1,5 @@
 #include "platform/zip_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,14 +27,16 @@ std::string Lines(int from, int count) {
 class ZipWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        descriptor_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(descriptor_, 0);
+        file_ = system_files::Open(
+            system_files::kNoFolder, path_,
+            {system_files::Access::ReadWrite, system_files::Create::OnlyNew, 0600});
+        ASSERT_NE(file_, kNoFile);
     }
-    void TearDown() override { close(descriptor_); }
+    void TearDown() override { system_files::Close(file_); }
 
     TempFolder folder_;
     std::string path_ = folder_.File("archive.zip");
-    int descriptor_ = -1;
+    FileHandle file_ = kNoFile;
 };
 
 TEST_F(ZipWriterTest, piecesCompressedApart_readBackAsOneStream_inOrder) {
@@ -53,7 +52,7 @@ TEST_F(ZipWriterTest, piecesCompressedApart_readBackAsOneStream_inOrder) {
     EXPECT_EQ(sheet.size, whole.size());
     EXPECT_LT(sheet.compressedSize(), whole.size() / 3);
 
-    ZipWriter zip(descriptor_);
+    ZipWriter zip(file_);
     ASSERT_TRUE(zip.Add("xl/worksheets/sheet1.xml", sheet).ok());
     ASSERT_TRUE(zip.Add("empty.xml", DeflatePieces().Finish("", "")).ok());
     ASSERT_TRUE(zip.Add("docProps/app.xml", DeflatePieces().Finish("", "<Types/>")).ok());
@@ -69,11 +68,13 @@ TEST_F(ZipWriterTest, piecesCompressedApart_readBackAsOneStream_inOrder) {
 TEST_F(ZipWriterTest, entryPastTheFormatsFourGigabytes_isRefused_notWritten) {
     DeflatedStream huge = DeflatePieces().Finish("", "x");
     huge.size = std::uint64_t{5} << 30;
-    ZipWriter zip(descriptor_);
+    ZipWriter zip(file_);
     const Status added = zip.Add("big.xml", huge);
     ASSERT_FALSE(added.ok());
     EXPECT_NE(added.reason().find("4 GB"), std::string::npos) << added.reason();
-    EXPECT_EQ(lseek(descriptor_, 0, SEEK_CUR), 0);
+    system_files::Info info;
+    ASSERT_TRUE(system_files::InfoOf(file_, info));
+    EXPECT_EQ(info.size, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/gbk.h"
 #include "common/store_rows.h"
+#include "common/system_helpers.h"
 #include "common/temp_folder.h"
 #include "platform/text.h"
 #include "store/export_file.h"
@@ -92,15 +93,14 @@ class ExportCsvTest : public ::testing::Test {
 };
 
 TEST_F(ExportCsvTest, newFile_isWrittenForItsOwnerOnly) {
-    const mode_t previous = umask(022);
+    const testing::ScopedFileMask mask(022);
     const Result<Exported> members = ExportMembers(members_, out_.File("会员.csv"), false);
     const Result<Exported> ledger = ExportLedger(ledger_, out_.File("账目.csv"), false);
-    umask(previous);
     ASSERT_TRUE(members.ok()) << members.reason();
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
     EXPECT_EQ(ReadBytes(out_.File("会员.csv")), kMembersCsv);
     EXPECT_EQ(ReadBytes(out_.File("账目.csv")), kLedgerCsv);
-    EXPECT_EQ(ModeOf(out_.File("会员.csv")), 0600);
+    EXPECT_TRUE(testing::OnlyOwnerMayRead(out_.File("会员.csv")));
     EXPECT_EQ(
         ExportedText(ExportKind::Members, {members->rows, members->unreadable}, "/x/会员.csv"),
         "已导出 6 位会员：/x/会员.csv");
@@ -111,7 +111,8 @@ TEST_F(ExportCsvTest, newFile_isWrittenForItsOwnerOnly) {
 TEST_F(ExportCsvTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions) {
     const std::string path = out_.File("会员.csv");
     WriteBytes(path, "the shop's own sheet");
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(path, 0644));
+    const unsigned mode = ModeOf(path);
 
     const Result<Exported> kept = ExportMembers(members_, path, false);
     ASSERT_FALSE(kept.ok());
@@ -120,7 +121,7 @@ TEST_F(ExportCsvTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions
 
     ASSERT_TRUE(ExportMembers(members_, path, true).ok());
     EXPECT_EQ(ReadBytes(path), kMembersCsv);
-    EXPECT_EQ(ModeOf(path), 0644);
+    EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"会员.csv"});
 }
 

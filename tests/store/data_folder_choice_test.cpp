@@ -1,11 +1,10 @@
 #include "store/data_folder_choice.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "common/system_helpers.h"
 #include "common/temp_run_directory.h"
 
 namespace keppora {
@@ -26,8 +25,10 @@ TEST(PickDataFolderTest, givenFolder_thenProgramFolderWithAMemberFile_thenTheUse
     EXPECT_EQ(copiedShop.path, program.path());
     EXPECT_EQ(copiedShop.source, DataFolderSource::ProgramFolder);
 
-    const DataFolderChoice given = PickDataFolder("/srv/shop/../till/", program.path(), user);
-    EXPECT_EQ(given.path, "/srv/till/");
+    const bool windows = testing::OnWindows();
+    const DataFolderChoice given = PickDataFolder(
+        windows ? "C:\\srv\\shop\\..\\till\\" : "/srv/shop/../till/", program.path(), user);
+    EXPECT_EQ(given.path, windows ? "C:\\srv\\till\\" : "/srv/till/");
     EXPECT_EQ(given.source, DataFolderSource::Given);
 
     const DataFolderChoice relative = PickDataFolder("till", program.path(), user);
@@ -43,22 +44,20 @@ TEST(PrepareDataFolderTest, givenFolder_mustExist) {
         EXPECT_FALSE(status.ok()) << path;
         EXPECT_NE(status.reason().find(path), std::string::npos) << status.reason();
     }
-    EXPECT_FALSE(fs::exists(dir.File("missing"))) << "a given folder is never made";
+    EXPECT_FALSE(fs::exists(FsPath(dir.File("missing")))) << "a given folder is never made";
 }
 
 TEST(PrepareDataFolderTest, usersFolder_isMadeForItsOwnerAlone_andLeftAsItIsOnceThere) {
     testing::TempRunDirectory home;
     const std::string folder = home.File(".local/share/Keppora");
     ASSERT_TRUE(PrepareDataFolder({folder, DataFolderSource::UserFolder}).ok());
-    struct stat info {};
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_TRUE(testing::OnlyOwnerMayRead(folder));
 
-    ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(folder, 0750));
+    const unsigned mode = testing::ModeOf(folder);
     EXPECT_TRUE(PrepareDataFolder({folder, DataFolderSource::UserFolder}).ok());
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0750u) << "a shop's own choice is kept";
+    EXPECT_EQ(testing::ModeOf(folder), mode) << "a shop's own choice is kept";
 
     home.Put("taken", "");
     EXPECT_FALSE(PrepareDataFolder({home.File("taken"), DataFolderSource::UserFolder}).ok());

@@ -1,10 +1,5 @@
 #include "store/xlsx_export.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -16,6 +11,7 @@
 #include "common/atomic_write_fault.h"
 #include "common/gbk.h"
 #include "common/store_rows.h"
+#include "common/system_helpers.h"
 #include "common/temp_folder.h"
 #include "common/xlsx_reader.h"
 #include "platform/atomic_write.h"
@@ -85,8 +81,8 @@ void ExpectCells(const std::map<std::string, XlsxCell>& cells,
 TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
-    const Result<Exported> written =
-        WrittenTo(path, [](int file) { return WriteMembersXlsx(FolderMembers(kMembers), file); });
+    const Result<Exported> written = WrittenTo(
+        path, [](FileHandle file) { return WriteMembersXlsx(FolderMembers(kMembers), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 5u);
     EXPECT_EQ(written->notWhole, 2u);  // 12abc and 12.5; no 积分 at all is none of them
@@ -118,7 +114,7 @@ TEST(MembersXlsxTest, cellsKeepTheirTypes_textStaysText_wholePointsAreNumbers) {
 TEST(MembersXlsxTest, headingIsBoldFrozenAndFiltered_columnsFitTheirText) {
     TempFolder out;
     const std::string path = out.File("会员.xlsx");
-    ASSERT_TRUE(WrittenTo(path, [](int file) {
+    ASSERT_TRUE(WrittenTo(path, [](FileHandle file) {
                     return WriteMembersXlsx(FolderMembers(kMembers), file);
                 }).ok());
     const XlsxReader book(path);
@@ -144,8 +140,8 @@ TEST(MembersXlsxTest, headingIsBoldFrozenAndFiltered_columnsFitTheirText) {
 TEST(LedgerXlsxTest, datesAndTimesAreRealDatesAndTimes_inChineseFormats) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
-    const Result<Exported> written =
-        WrittenTo(path, [](int file) { return WriteLedgerXlsx(FolderLedger(kLedger), file); });
+    const Result<Exported> written = WrittenTo(
+        path, [](FileHandle file) { return WriteLedgerXlsx(FolderLedger(kLedger), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 2u);
     EXPECT_EQ(written->unreadable, 1u);
@@ -174,7 +170,7 @@ TEST(LedgerXlsxTest, ledgerThatNamesShops_hasTheShopAndTheCounterAsText_afterThe
                                             {{2026, 12, 13, 13, 28, 45}, -20, "007", ""}},
                                            1);
     const Result<Exported> written =
-        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(ledger, file); });
+        WrittenTo(path, [&](FileHandle file) { return WriteLedgerXlsx(ledger, file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 2u);
     EXPECT_EQ(written->unreadable, 1u);
@@ -201,8 +197,9 @@ TEST(LedgerXlsxTest, ledgerLongerThanASheet_goesOnInTheNextSheet) {
     TempFolder out;
     const std::string path = out.File("账目.xlsx");
     const std::string line = Gbk("7  当前时间：2026年1月2日3时4分5秒\r\n");
-    const Result<Exported> written = WrittenTo(
-        path, [&](int file) { return WriteLedgerXlsx(FolderLedger(line + line + line), file, 2); });
+    const Result<Exported> written = WrittenTo(path, [&](FileHandle file) {
+        return WriteLedgerXlsx(FolderLedger(line + line + line), file, 2);
+    });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, 3u);
 
@@ -223,8 +220,8 @@ TEST(LedgerXlsxTest, longLedger_compressedInPieces_readsBackWhole) {
     for (int line = 1; line <= kLines; ++line) {
         ledger += Gbk(std::to_string(line) + "  当前时间：2026年1月2日3时4分5秒\r\n");
     }
-    const Result<Exported> written =
-        WrittenTo(path, [&](int file) { return WriteLedgerXlsx(FolderLedger(ledger), file); });
+    const Result<Exported> written = WrittenTo(
+        path, [&](FileHandle file) { return WriteLedgerXlsx(FolderLedger(ledger), file); });
     ASSERT_TRUE(written.ok()) << written.reason();
     EXPECT_EQ(written->rows, std::size_t{kLines});
 
@@ -246,49 +243,6 @@ TEST(LedgerXlsxTest, longLedger_compressedInPieces_readsBackWhole) {
     EXPECT_NE(sheet.find("<autoFilter ref=\"A1:C20001\"/>"), std::string::npos);
 }
 
-// With no thread to be had (the process limit is reached) the sheet is compressed on the
-// exporting thread: the workbook is written whole and the program goes on.
-TEST(LedgerXlsxTest, noThreadToBeHad_theWorkbookIsWrittenAllTheSame) {
-    TempFolder out;
-    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);  // for the child, which may not run as root
-    const std::string path = out.File("账目.xlsx");
-    constexpr int kLines = 20000;
-    std::string ledger;
-    for (int line = 1; line <= kLines; ++line) {
-        ledger += Gbk(std::to_string(line) + "  当前时间：2026年1月2日3时4分5秒\r\n");
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The limit counts the processes of the real user and never holds root back.
-        constexpr uid_t kNobody = 65534;
-        if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(3);
-        }
-        const rlimit one{1, 1};
-        if (setrlimit(RLIMIT_NPROC, &one) != 0) {
-            _exit(4);
-        }
-        try {
-            std::thread([] {}).join();
-            _exit(5);  // a thread could still be started: the test would show nothing
-        } catch (const std::system_error&) {
-        }
-        const Result<Exported> written =
-            WrittenTo(path, [&](int file) { return WriteLedgerXlsx(FolderLedger(ledger), file); });
-        _exit(written.ok() && written->rows == kLines ? 0 : 6);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    const XlsxReader book(path);
-    ASSERT_TRUE(book.Intact());
-    const std::string sheet = book.Sheet(1);
-    EXPECT_NE(sheet.find("<c r=\"C20001\"><v>20000</v></c></row>"), std::string::npos);
-    EXPECT_TRUE(sheet.ends_with("</worksheet>"));
-}
-
 class ExportXlsxTest : public ::testing::Test {
   protected:
     const MemberTable members_ = FolderMembers(kMembers);
@@ -297,24 +251,24 @@ class ExportXlsxTest : public ::testing::Test {
 };
 
 TEST_F(ExportXlsxTest, nameEndingInXlsx_writesAWorkbook_otherNamesCsv) {
-    const mode_t previous = umask(022);
+    const testing::ScopedFileMask mask(022);
     const Result<Exported> book = ExportMembers(members_, out_.File("会员.XLSX"), false);
     const Result<Exported> csv = ExportMembers(members_, out_.File("会员.xlsx.csv"), false);
-    umask(previous);
     ASSERT_TRUE(book.ok()) << book.reason();
     ASSERT_TRUE(csv.ok()) << csv.reason();
     EXPECT_EQ(book->notWhole, 2u);
     EXPECT_EQ(csv->notWhole, 2u);
     EXPECT_TRUE(ReadBytes(out_.File("会员.XLSX")).starts_with("PK\x03\x04"));
     EXPECT_TRUE(ReadBytes(out_.File("会员.xlsx.csv")).starts_with("\xEF\xBB\xBF卡号,"));
-    EXPECT_EQ(ModeOf(out_.File("会员.XLSX")), 0600);
+    EXPECT_TRUE(testing::OnlyOwnerMayRead(out_.File("会员.XLSX")));
     EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"会员.XLSX", "会员.xlsx.csv"}));
 }
 
 TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermissions) {
     const std::string path = out_.File("账目.xlsx");
     WriteBytes(path, "the shop's own sheet");
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(path, 0644));
+    const unsigned mode = ModeOf(path);
 
     const Result<Exported> kept = ExportLedger(ledger_, path, false);
     ASSERT_FALSE(kept.ok());
@@ -323,7 +277,7 @@ TEST_F(ExportXlsxTest, existingFile_isReplacedOnlyWhenAsked_keepingItsPermission
 
     ASSERT_TRUE(ExportLedger(ledger_, path, true).ok());
     EXPECT_TRUE(XlsxReader(path).Intact());
-    EXPECT_EQ(ModeOf(path), 0644);
+    EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(out_.Entries(), std::vector<std::string>{"账目.xlsx"});
 }
 

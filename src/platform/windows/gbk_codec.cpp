@@ -11,6 +11,22 @@ namespace {
 
 constexpr UINT kGbk = 936;
 
+// Windows maps GBK's user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0) and a few unassigned
+// codes to the Private Use Area; glibc leaves them unassigned. They are unassigned here too, so
+// that a file reads the same on both, and such a character is neither shown nor stored.
+bool PrivateUse(wchar_t c) {
+    return c >= 0xE000 && c <= 0xF8FF;
+}
+
+bool AnyPrivateUse(const std::wstring& wide) {
+    for (const wchar_t c : wide) {
+        if (PrivateUse(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The length of the UTF-8 sequence its first byte announces; 1 for a byte that starts none.
 std::size_t SequenceLength(unsigned char lead) {
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -26,6 +42,9 @@ bool EncodeAll(std::string_view utf8, std::string& out) {
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
                         wide.data(), wideLength);
+    if (AnyPrivateUse(wide)) {
+        return false;
+    }
     // No best fit (no "a" for "ä"), and a character the code page lacks is told, not replaced.
     BOOL replaced = FALSE;
     const int length = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength,
@@ -49,6 +68,9 @@ bool DecodeAll(std::string_view gbk, std::string& out) {
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
     MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
                         wide.data(), wideLength);
+    if (AnyPrivateUse(wide)) {
+        return false;
+    }
     out += windows::Utf8(wide);
     return true;
 }

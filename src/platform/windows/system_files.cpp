@@ -156,6 +156,44 @@ class OwnerOnly {
     SECURITY_ATTRIBUTES attributes_ = {};
 };
 
+// Whether the file's access list lets no one at it but this user and the system itself, as an
+// access list of OwnerOnly's does, set on it or handed down by its folder.
+bool OwnerAlone(HANDLE handle) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    HANDLE token = nullptr;
+    BYTE user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)] = {};
+    DWORD size = sizeof user;
+    const bool known = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                       GetTokenInformation(token, TokenUser, user, size, &size);
+    if (token != nullptr) {
+        CloseHandle(token);
+    }
+    BYTE system[SECURITY_MAX_SID_SIZE] = {};
+    DWORD systemSize = sizeof system;
+    bool alone = known && list != nullptr &&
+                 CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize);
+    for (DWORD i = 0; alone && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(list, i, &entry)) {
+            alone = false;
+            break;
+        }
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            const PSID who = const_cast<DWORD*>(&allowed->SidStart);
+            alone = EqualSid(who, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) ||
+                    EqualSid(who, system);
+        }
+    }
+    LocalFree(descriptor);
+    return alone;
+}
+
 bool OthersMayRead(unsigned mode) {
     return (mode & 077) != 0;
 }
@@ -209,11 +247,10 @@ bool SetOwnerOnly(HANDLE handle, bool inherited) {
     if (!owner.made()) {
         return false;
     }
-    const DWORD error = SetSecurityInfo(
-        handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, owner.list(), nullptr);
-    SetLastError(error);
-    return error == ERROR_SUCCESS;
+    // The access list as it is, protected from the folder's: SetSecurityInfo would merge in what
+    // the folder hands down under Wine, which keeps no protection there.
+    return SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION,
+                                   owner.attributes()->lpSecurityDescriptor) != 0;
 }
 
 void RemoveTreeAt(const std::wstring& path) {
@@ -246,9 +283,33 @@ void RemoveTreeAt(const std::wstring& path) {
     }
 }
 
+// Whether the last part of the path is one of the devices every folder holds (CON, NUL, COM1…,
+// with any extension): opened, it would read the console or write into nothing.
+bool DeviceName(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/:");
+    std::string base = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ') {
+        base.pop_back();
+    }
+    for (char& c : base) {
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+        base == "CONOUT$") {
+        return true;
+    }
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 }  // namespace
 
 FileHandle Open(const Place& place, const std::string& name, const OpenRequest& request) {
+    if (DeviceName(name)) {
+        errno = ENODEV;
+        return kNoFile;
+    }
     const std::wstring path = PathAt(place, name);
     DWORD access = GENERIC_READ;
     if (request.access != Access::Read) {
@@ -306,7 +367,13 @@ void Close(FileHandle file) {
 bool InfoOf(FileHandle file, Info& info) {
     const HANDLE handle = Native(file);
     BY_HANDLE_FILE_INFORMATION details;
-    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        windows::SetErrnoFromLastError();  // no open file at all
+        return false;
+    }
+    const bool onDisk = type == FILE_TYPE_DISK;
     if (onDisk && !GetFileInformationByHandle(handle, &details)) {
         windows::SetErrnoFromLastError();
         return false;
@@ -317,7 +384,15 @@ bool InfoOf(FileHandle file, Info& info) {
         info.size =
             (static_cast<std::uint64_t>(details.nFileSizeHigh) << 32) | details.nFileSizeLow;
         info.readOnly = (details.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-        info.mode = info.readOnly ? 0444 : 0666;
+        // The bits POSIX would give: a file for its owner alone is 0600, and its replacement is
+        // made so too.
+        const bool folder = info.kind == Kind::Folder;
+        const unsigned alone = folder ? 0700 : 0600;
+        const unsigned shared = folder ? 0777 : 0666;
+        info.mode = OwnerAlone(handle) ? alone : shared;
+        if (info.readOnly) {
+            info.mode &= ~0222u;
+        }
         info.volume = details.dwVolumeSerialNumber;
         info.file =
             (static_cast<std::uint64_t>(details.nFileIndexHigh) << 32) | details.nFileIndexLow;
@@ -326,6 +401,11 @@ bool InfoOf(FileHandle file, Info& info) {
 }
 
 bool InfoAt(const Place& place, const std::string& name, bool followLink, Info& info) {
+    if (DeviceName(name)) {
+        info = Info{};
+        info.kind = Kind::Device;
+        return true;
+    }
     const std::wstring path = PathAt(place, name);
     HANDLE handle = OpenToLookAt(path, followLink);
     if (handle == nullptr) {
@@ -409,8 +489,8 @@ bool FlushFolder(FileHandle) {
 }
 
 bool SetMode(FileHandle file, unsigned mode) {
-    if (OthersMayRead(mode)) {
-        return true;  // the access list the folder gives it
+    if (OthersMayRead(mode) || OwnerAlone(Native(file))) {
+        return true;  // the access list the folder gives it, or its owner's alone already
     }
     if (!SetOwnerOnly(Native(file), false)) {
         windows::SetErrnoFromLastError();
@@ -448,9 +528,17 @@ bool Remove(const Place& place, const std::string& name) {
 
 bool MakeFolder(const std::string& path, bool ownerOnly) {
     OwnerOnly owner(true);
-    if (!CreateDirectoryW(PathAt(kNoFolder, path).c_str(),
-                          ownerOnly ? owner.attributes() : nullptr)) {
+    const std::wstring wide = PathAt(kNoFolder, path);
+    if (!CreateDirectoryW(wide.c_str(), ownerOnly ? owner.attributes() : nullptr)) {
         windows::SetErrnoFromLastError();
+        // A file where a folder of the path should be: told as POSIX tells it.
+        const std::size_t separator = wide.find_last_of(L"\\/");
+        if (errno == ENOENT && separator != std::wstring::npos) {
+            const DWORD parent = GetFileAttributesW(wide.substr(0, separator).c_str());
+            if (parent != INVALID_FILE_ATTRIBUTES && (parent & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                errno = ENOTDIR;
+            }
+        }
         return false;
     }
     return true;

@@ -5,6 +5,13 @@
 #include <cerrno>
 
 namespace keppora::windows {
+namespace {
+
+// Codes the cross compiler's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+constexpr DWORD kStoppedOnSymlink = 681;    // ERROR_STOPPED_ON_SYMLINK
+
+}  // namespace
 
 std::wstring Wide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -51,7 +58,7 @@ int ErrnoOf(unsigned long windowsError) {
             return EEXIST;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case kDiskQuotaExceeded:
             return ENOSPC;
         case ERROR_SHARING_VIOLATION:
         case ERROR_USER_MAPPED_FILE:
@@ -64,7 +71,7 @@ int ErrnoOf(unsigned long windowsError) {
         case ERROR_FILENAME_EXCED_RANGE:
             return ENAMETOOLONG;
         case ERROR_CANT_RESOLVE_FILENAME:
-        case ERROR_STOPPED_ON_SYMLINK:
+        case kStoppedOnSymlink:
             return ELOOP;
         case ERROR_NOT_READY:
         case ERROR_CRC:

@@ -1,15 +1,14 @@
 #include "store/folder/store_paths.h"
 
+#include "platform/files.h"
 #include "store/data_folder.h"
 
 namespace keppora {
 namespace {
 
+// With the system's own separator, as the paths in messages read on it.
 std::string InFolder(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    path += '/';
-    path += name;
-    return path;
+    return JoinPath(folder, name);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include "store/folder/daily_backup.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "common/system_helpers.h"
 #include "common/temp_run_directory.h"
 
 namespace keppora {
@@ -27,7 +24,7 @@ class DailyBackupTest : public ::testing::Test {
     }
     std::vector<std::string> Days() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.File("备份"))) {
+        for (const auto& entry : fs::directory_iterator(FsPath(dir.File("备份")))) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
@@ -60,25 +57,32 @@ TEST_F(DailyBackupTest, firstChangeOfTheDay_copiesBothFilesByteForByte_andOnlyOn
 // The copies hold the members' names and phones and the password: no more widely readable
 // than the files they copy, in folders for their owner alone.
 TEST_F(DailyBackupTest, copies_areNoMoreReadableThanTheFiles) {
-    ASSERT_EQ(chmod(dir.File("vip.ini").c_str(), 0600), 0);
-    ASSERT_EQ(chmod(dir.File("账目明细.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(testing::SetModeWhereKept(dir.File("vip.ini"), 0600));
+    ASSERT_TRUE(testing::SetModeWhereKept(dir.File("账目明细.txt"), 0640));
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
-    const auto mode = [&](const std::string& name) { return testing::ModeOf(dir.File(name)); };
-    EXPECT_EQ(mode("备份/2026-12-13/vip.ini"), 0600u);
-    EXPECT_EQ(mode("备份/2026-12-13/账目明细.txt") & 0007, 0u);
-    EXPECT_EQ(mode("备份"), 0700u);
-    EXPECT_EQ(mode("备份/2026-12-13"), 0700u);
+    const auto ownerOnly = [&](const std::string& name) {
+        return testing::OnlyOwnerMayRead(dir.File(name));
+    };
+    EXPECT_TRUE(ownerOnly("备份"));
+    EXPECT_TRUE(ownerOnly("备份/2026-12-13"));
+    EXPECT_TRUE(ownerOnly("备份/2026-12-13/vip.ini"));
+    if (!testing::OnWindows()) {
+        const auto mode = [&](const std::string& name) { return testing::ModeOf(dir.File(name)); };
+        EXPECT_EQ(mode("备份/2026-12-13/vip.ini"), 0600u);
+        EXPECT_EQ(mode("备份/2026-12-13/账目明细.txt") & 0007, 0u);
+        EXPECT_EQ(mode("备份"), 0700u);
+    }
 }
 
 TEST_F(DailyBackupTest, filesThatAreNotThere_areNotCopied) {
-    fs::remove(dir.File("账目明细.txt"));
+    fs::remove(FsPath(dir.File("账目明细.txt")));
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
     EXPECT_TRUE(dir.Exists("备份/2026-12-13/vip.ini"));
     EXPECT_FALSE(dir.Exists("备份/2026-12-13/账目明细.txt"));
 }
 
 TEST_F(DailyBackupTest, thirtyDaysAreKept_andNothingElseInTheFolderIsTouched) {
-    fs::create_directories(dir.File("备份/照片"));
+    fs::create_directories(FsPath(dir.File("备份/照片")));
     dir.Put("备份/说明.txt", "mine");
     for (int day = 1; day <= 31; ++day) {
         ASSERT_TRUE(backup.BeforeChange(paths, Day(1, day)).ok()) << day;
@@ -88,17 +92,12 @@ TEST_F(DailyBackupTest, thirtyDaysAreKept_andNothingElseInTheFolderIsTouched) {
     EXPECT_EQ(days.front(), "2026-01-02") << "the oldest day went";
     EXPECT_EQ(days[29], "2026-01-31");
     EXPECT_EQ(dir.Read("备份/说明.txt"), "mine");
-    EXPECT_TRUE(fs::is_directory(dir.File("备份/照片")));
+    EXPECT_TRUE(fs::is_directory(FsPath(dir.File("备份/照片"))));
 }
 
 TEST_F(DailyBackupTest, halfMadeDayOfAKilledRun_isRemoved_andTheDayMadeWhole) {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    const std::string killed = "备份/.2026-12-13.making-" + std::to_string(child);
-    fs::create_directories(dir.File(killed));
+    const std::string killed = "备份/.2026-12-13.making-" + std::to_string(testing::EndedProcess());
+    fs::create_directories(FsPath(dir.File(killed)));
     dir.Put(killed + "/vip.ini", "half");
 
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
@@ -110,13 +109,14 @@ TEST_F(DailyBackupTest, aBackupThatCannotBeMade_saysWhy_andIsTriedAgain) {
     dir.Put("备份", "a file where the folder should be");
     const Status failed = backup.BeforeChange(paths, Day(12, 13));
     EXPECT_FALSE(failed.ok());
-    EXPECT_EQ(failed.reason().rfind("无法创建文件夹 " + dir.File("备份/.2026-12-13.making-"), 0),
+    EXPECT_EQ(failed.reason().rfind(
+                  "无法创建文件夹 " + JoinPath(dir.File("备份"), ".2026-12-13.making-"), 0),
               0u)
         << failed.reason();
     EXPECT_TRUE(failed.reason().ends_with("：路径中有一部分不是文件夹")) << failed.reason();
     EXPECT_EQ(dir.Read("vip.ini"), kMembers);
 
-    fs::remove(dir.File("备份"));
+    fs::remove(FsPath(dir.File("备份")));
     ASSERT_TRUE(backup.BeforeChange(paths, Day(12, 13)).ok());
     EXPECT_EQ(dir.Read("备份/2026-12-13/vip.ini"), kMembers);
 }

@@ -1,11 +1,10 @@
 #include "store/folder/first_password.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "common/system_helpers.h"
 #include "common/temp_run_directory.h"
 #include "store/folder/member_file.h"
 
@@ -30,9 +29,7 @@ TEST_F(FirstPasswordTest, newFolder_getsTheMemberFileAndAnEmptyLedger) {
     EXPECT_TRUE(ReadMemberFile(paths)->PasswordMatches("店长8888"));
     // The password is plain text: the new files are their owner's alone.
     for (const char* name : {"vip.ini", "账目明细.txt"}) {
-        struct stat info {};
-        ASSERT_EQ(stat(dir.File(name).c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+        EXPECT_TRUE(testing::OnlyOwnerMayRead(dir.File(name))) << name;
     }
 }
 
@@ -68,10 +65,10 @@ TEST_F(FirstPasswordTest, aPasswordAlreadyThere_isNeverReplaced) {
 }
 
 TEST_F(FirstPasswordTest, unreadableMemberFile_isNeverReplaced) {
-    std::filesystem::create_directory(dir.File("vip.ini"));
+    std::filesystem::create_directory(FsPath(dir.File("vip.ini")));
     const Status status = SetFirstPassword(paths, "pw");
     EXPECT_EQ(status.reason().rfind("无法读取会员文件：", 0), 0u) << status.reason();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.File("vip.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(FsPath(dir.File("vip.ini"))));
     EXPECT_FALSE(dir.Exists("账目明细.txt"));
 }
 

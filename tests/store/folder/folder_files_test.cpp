@@ -50,9 +50,11 @@ class StoreTest : public ::testing::Test {
 };
 
 TEST_F(StoreTest, paths_areFormedFromTheDataFolder) {
-    EXPECT_EQ(paths.iniPath, dir.path() + "/vip.ini");
-    EXPECT_EQ(paths.ledgerPath, dir.path() + "/账目明细.txt");
-    EXPECT_EQ(HistoryPath(paths, "8880123"), dir.path() + "/8880123.txt");
+    // With the system's separator ('/' on Linux, '\\' on Windows), as messages show them.
+    const char separator = system_files::PathSeparator();
+    EXPECT_EQ(paths.iniPath, dir.path() + separator + "vip.ini");
+    EXPECT_EQ(paths.ledgerPath, dir.path() + separator + "账目明细.txt");
+    EXPECT_EQ(HistoryPath(paths, "8880123"), dir.path() + separator + "8880123.txt");
 }
 
 // An enrolment followed by a sale, through the store, leaves these exact bytes.
@@ -113,12 +115,12 @@ TEST_F(StoreTest, password_isComparedByExactBytes) {
 }
 
 TEST_F(StoreTest, unreadableMemberFile_isNoEmptyOne_andIsNeverWritten) {
-    std::filesystem::create_directory(dir.File("vip.ini"));
+    std::filesystem::create_directory(FsPath(dir.File("vip.ini")));
     const Result<MemberFile> read = ReadMemberFile(paths);
     EXPECT_FALSE(read.ok());
     EXPECT_EQ(read.reason(), "无法读取文件 " + dir.File("vip.ini") + "：这是一个文件夹，不是文件");
     EXPECT_FALSE(MemberFileWriter::Open(paths).ok());
-    EXPECT_TRUE(std::filesystem::is_directory(dir.File("vip.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(FsPath(dir.File("vip.ini"))));
 }
 
 TEST_F(StoreTest, writer_holdsTheMemberFileLock_untilItIsGone) {
@@ -145,7 +147,7 @@ TEST_F(StoreTest, readHistory_tellsMissingEmptyAndUnreadableApart) {
     EXPECT_EQ(*ReadHistory(paths, "1"), "");
     dir.Put("1.txt", kRegular + "+5" + kPoints + " \r\n\xFF\r\n");
     EXPECT_EQ(*ReadHistory(paths, "1"), "老顾客+5积分 \r\n\xEF\xBF\xBD\r\n");
-    std::filesystem::create_directory(dir.File("2.txt"));  // exists, but cannot be read
+    std::filesystem::create_directory(FsPath(dir.File("2.txt")));  // exists, but cannot be read
     const Result<std::string> unreadable = ReadHistory(paths, "2");
     EXPECT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.reason(),
@@ -172,7 +174,8 @@ TEST_F(StoreTest, records_missingFileGetsNothing_unwritableOneRefusesTheSale) {
     EXPECT_FALSE(dir.Exists("1.txt"));
     EXPECT_FALSE(dir.Exists("账目明细.txt")) << "the ledger is never created";
 
-    std::filesystem::create_directory(dir.File("账目明细.txt"));  // exists, cannot be written
+    std::filesystem::create_directory(
+        FsPath(dir.File("账目明细.txt")));  // exists, cannot be written
     const Result<Saved> refused =
         store.AddPoints({EntryKind::Addition, "1", "5", "5", {}, kTime, "k2"});
     EXPECT_EQ(refused.kind(), Failure::NotSaved);

@@ -5,8 +5,10 @@
 
 #include "store/folder/journal.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,7 @@ TEST_F(RecoveryTest, anEnrolmentWithBlanksOrQuotes_killedAfterTheMemberFile_isFi
         SCOPED_TRACE(name + "|" + phone + "|" + points);
         SetUp();
         dir.Put("vip.ini", "");
-        std::filesystem::remove(dir.File("8880123.txt"));
+        std::filesystem::remove(FsPath(dir.File("8880123.txt")));
         const std::string history = Gbk("老顾客" + EnrolmentEntry(points) + "\r\n");
         const Journal enrolment{"8880123",
                                 {{"姓名", name}, {"手机", phone}, {"积分", points}},
@@ -205,8 +207,8 @@ TEST_F(RecoveryTest, aJournalThisProgramDidNotWrite_isSetAside_toldOnce_andWrite
         EXPECT_EQ(dir.Read("8880123.txt"), "x");
         EXPECT_EQ(dir.Read("账目明细.txt"), "");
         EXPECT_EQ(dir.Read("vip.ini"), Members("150"));
-        EXPECT_FALSE(std::filesystem::exists(dir.path() + ".evil.txt"));
-        std::filesystem::remove(dir.File(".keppora.journal.damaged"));
+        EXPECT_FALSE(std::filesystem::exists(FsPath(dir.path() + ".evil.txt")));
+        std::filesystem::remove(FsPath(dir.File(".keppora.journal.damaged")));
     }
 }
 
@@ -214,10 +216,14 @@ TEST_F(RecoveryTest, aJournalThisProgramDidNotWrite_isSetAside_toldOnce_andWrite
 // the start up for ever, a link to /dev/zero read until memory runs out, a link to a journal
 // elsewhere write what another folder planned.
 TEST_F(RecoveryTest, aJournalThatIsNoRegularFile_isSetAsideAtOnce_andNothingBehindItIsTouched) {
+#ifndef _WIN32
     alarm(30);  // a start held up fails the test instead
+#endif
     const testing::TempRunDirectory elsewhere;
     elsewhere.Put("journal", FormatJournal(kSale));
     const std::function<void()> plant[] = {
+        [&] { std::filesystem::create_directory(FsPath(dir.File(".keppora.journal"))); },
+#ifndef _WIN32  // FIFOs and symbolic links as any user makes them
         [&] { ASSERT_EQ(mkfifo(dir.File(".keppora.journal").c_str(), 0600), 0); },
         [&] { ASSERT_EQ(symlink("/dev/zero", dir.File(".keppora.journal").c_str()), 0); },
         [&] {
@@ -225,13 +231,13 @@ TEST_F(RecoveryTest, aJournalThatIsNoRegularFile_isSetAsideAtOnce_andNothingBehi
                 symlink(elsewhere.File("journal").c_str(), dir.File(".keppora.journal").c_str()),
                 0);
         },
-        [&] { std::filesystem::create_directory(dir.File(".keppora.journal")); },
+#endif
     };
     for (std::size_t i = 0; i < std::size(plant); ++i) {
         SCOPED_TRACE(i);
         SetUp();
         dir.Put("vip.ini", Members("150"));
-        std::filesystem::remove(dir.File(".keppora.journal"));
+        std::filesystem::remove(FsPath(dir.File(".keppora.journal")));
         plant[i]();
         const Status first = Recover();
         EXPECT_EQ(first.kind(), Failure::Unavailable);
@@ -243,9 +249,11 @@ TEST_F(RecoveryTest, aJournalThatIsNoRegularFile_isSetAsideAtOnce_andNothingBehi
         EXPECT_EQ(dir.Read("8880123.txt"), "x");
         EXPECT_EQ(dir.Read("账目明细.txt"), "");
         EXPECT_EQ(elsewhere.Read("journal"), FormatJournal(kSale));
-        std::filesystem::remove(dir.File(".keppora.journal.damaged"));
+        std::filesystem::remove(FsPath(dir.File(".keppora.journal.damaged")));
     }
+#ifndef _WIN32
     alarm(0);
+#endif
 }
 
 // A history or ledger that is no regular file of the folder is never written through; the
@@ -254,15 +262,18 @@ TEST_F(RecoveryTest, aRecordThatCannotBeFinished_keepsTheJournal_andHoldsUpTheNe
     const testing::TempRunDirectory elsewhere;
     elsewhere.Put("ledger.txt", "");
     const std::function<void()> spoil[] = {
-        [&] { std::filesystem::create_directory(dir.File("账目明细.txt")); },
+        [&] { std::filesystem::create_directory(FsPath(dir.File("账目明细.txt"))); },
+#ifndef _WIN32
         [&] {
-            std::filesystem::create_symlink(elsewhere.File("ledger.txt"), dir.File("账目明细.txt"));
+            std::filesystem::create_symlink(FsPath(elsewhere.File("ledger.txt")),
+                                            FsPath(dir.File("账目明细.txt")));
         },
+#endif
     };
     for (const std::function<void()>& spoilLedger : spoil) {
         SetUp();
         dir.Put("vip.ini", Members("150"));
-        std::filesystem::remove(dir.File("账目明细.txt"));
+        std::filesystem::remove(FsPath(dir.File("账目明细.txt")));
         spoilLedger();
         FolderStore store(dir.path());
         const Result<Saved> sale = store.AddPoints(
@@ -273,7 +284,7 @@ TEST_F(RecoveryTest, aRecordThatCannotBeFinished_keepsTheJournal_andHoldsUpTheNe
         EXPECT_EQ(dir.Read("vip.ini"), Members("150"));
         EXPECT_EQ(elsewhere.Read("ledger.txt"), "");
 
-        std::filesystem::remove(dir.File("账目明细.txt"));
+        std::filesystem::remove(FsPath(dir.File("账目明细.txt")));
         dir.Put("账目明细.txt", "");
         ASSERT_TRUE(store.Recover().ok());
         EXPECT_EQ(dir.Read("账目明细.txt"), kLedgerLine + "\r\n");

@@ -122,7 +122,7 @@ TEST(FolderMemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheR
     ASSERT_TRUE(missing.ok()) << missing.reason();
     EXPECT_TRUE((*missing)->Find("", 200).shown.empty());
 
-    std::filesystem::create_directory(dir.File("vip.ini"));  // exists, but cannot be read
+    std::filesystem::create_directory(FsPath(dir.File("vip.ini")));  // exists, but cannot be read
     const Result<std::unique_ptr<MemberFinder>> unreadable = store.OpenMemberSearch();
     EXPECT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.kind(), Failure::Unavailable);

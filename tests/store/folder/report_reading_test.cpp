@@ -31,7 +31,7 @@ TEST(ReadShopReportTest, unreadableFiles_failWithTheReason) {
                   " 是 带 BOM 的 UTF-8 编码的，请用文本编辑器把它另存为 GBK（ANSI）编码");
 
     WriteBytes(paths.iniPath, Gbk("[8880001]\r\n积分=300\r\n"));
-    std::filesystem::create_directory(paths.ledgerPath);
+    std::filesystem::create_directory(FsPath(paths.ledgerPath));
     const Result<ShopReport> ledger = ReadShopReport(paths, kToday);
     ASSERT_FALSE(ledger.ok());
     EXPECT_NE(ledger.reason().find(paths.ledgerPath), std::string::npos) << ledger.reason();
