@@ -23,7 +23,7 @@ namespace {
 
 constexpr QRgb kBar = 0xff209fdf;
 
-// Thirty days up to 14 December 2025, with these points.
+// Days up to 14 December 2025, one for each of these points, in order.
 std::vector<DayPoints> Days(const std::vector<std::int64_t>& points) {
     using namespace std::chrono;
     std::vector<DayPoints> days;
