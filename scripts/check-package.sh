@@ -2,7 +2,8 @@
 # Builds the Debian package and checks it as a user would get it: lintian, the desktop entry
 # and the AppStream metainfo as shipped, then installs it with apt-get and runs the installed
 # program's --version and --help, on a folder and on a database (through the database module),
-# and checks the program links no libpq. Stops at the first failure, with a non-zero exit.
+# and checks the program links neither libpq nor Qt Charts. Stops at the first failure, with a
+# non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,10 +62,13 @@ check_option "$version" --version
 check_option --data-dir --help
 # A database named: the installed database module describes it (no server is needed for that).
 check_option "数据库 shop" --database "host=/nonexistent-keppora dbname=shop" --help
-# The program itself links no libpq: only the module does.
-if ldd /usr/bin/keppora | grep -q libpq; then
-    echo "/usr/bin/keppora links libpq" >&2
-    exit 1
-fi
+# The program itself links no libpq: only the module does. Nor Qt Charts, whose GPL the
+# program's licence does not allow: 统计 draws its chart itself.
+for library in libpq libQt6Charts; do
+    if ldd /usr/bin/keppora | grep -q "$library"; then
+        echo "/usr/bin/keppora links $library" >&2
+        exit 1
+    fi
+done
 
 echo "The package $(basename "$deb") passed every check."

@@ -7,9 +7,6 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++                # build tools
     qt6-base-dev                         # Qt 6 Core, Gui and Widgets, with moc and uic
-    qt6-charts-dev                       # Qt Charts: the bar chart of points per day in 统计
-    libqt6opengl6-dev                    # Qt OpenGL's CMake files, which Qt Charts' need and
-                                         # qt6-charts-dev does not bring along
     qt6-qpa-plugins                      # Qt's platform plugins, to open windows
     qt6-translations-l10n                # Qt's own texts in Chinese (确定 on message boxes)
     fonts-noto-cjk                       # Chinese characters on screen

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/report_chart.h"
+#include "app/points_per_day_chart.h"
 #include "counter/counter_messages.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
@@ -167,7 +167,7 @@ void ReportWindow::Show(const ShopReport& report) {
         days.setItem(row, 1, NumberCell(QString::number(day->points)));
     }
     days.scrollToTop();
-    ShowDailyPoints(*ui_->dailyChart, report.days);
+    ui_->dailyChart->ShowDays(report.days);
 }
 
 void ReportWindow::Export(ExportKind kind) {

@@ -4,10 +4,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -20,6 +16,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/points_per_day_chart.h"
 #include "app/report_window.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
@@ -60,19 +57,14 @@ QString Cell(QWidget& window, const char* table, int row, int column) {
     return item != nullptr ? item->text() : QStringLiteral("<none>");
 }
 
-QList<qreal> Bars(QWidget& window) {
-    QChart* chart = window.findChild<QChartView*>(QStringLiteral("dailyChart"))->chart();
-    auto* series = chart != nullptr && !chart->series().isEmpty()
-                       ? qobject_cast<QBarSeries*>(chart->series().first())
-                       : nullptr;
-    if (series == nullptr || series->barSets().isEmpty()) {
-        return {};
+// The points of each day the chart shows, the first day at the left.
+QList<qint64> Bars(QWidget& window) {
+    QList<qint64> points;
+    for (const keppora::DayPoints& day :
+         window.findChild<keppora::app::PointsPerDayChart*>(QStringLiteral("dailyChart"))->Days()) {
+        points << day.points;
     }
-    QList<qreal> values;
-    for (int i = 0; i < series->barSets().first()->count(); ++i) {
-        values << series->barSets().first()->at(i);
-    }
-    return values;
+    return points;
 }
 
 }  // namespace
@@ -134,7 +126,7 @@ class ReportWindowTest : public QObject {
         QCOMPARE(Cell(*report, "topTable", 1, 1), QStringLiteral("张三"));
         QCOMPARE(Cell(*report, "topTable", 1, 2), QStringLiteral("300"));
 
-        QList<qreal> expected(30, 0);
+        QList<qint64> expected(30, 0);
         expected.last() = 30;
         QCOMPARE(Bars(*report), expected);
         const QDate today = QDate::currentDate();
@@ -169,7 +161,7 @@ class ReportWindowTest : public QObject {
         QCOMPARE(Report(), first);
         QVERIFY(first->isVisible());
         QCOMPARE(Text(*first, "memberCountLabel"), QStringLiteral("4"));
-        QCOMPARE(Bars(*first).last(), qreal(130));
+        QCOMPARE(Bars(*first).last(), qint64(130));
     }
 
     void unreadableMemberFile_isTold_andNoWindowOpens() {
