@@ -149,9 +149,7 @@ bool TypeAhead::Intercepts(QWidget* window) {
     if (window == nullptr) {
         return false;
     }
-    if (refusing_ && sinceRefused_.elapsed() >= kQuietAfterRefusal.count()) {
-        refusing_ = false;
-    }
+    EndRefusingOnceQuiet();
     if (waits_ > 0 || std::any_of(kept_.begin(), kept_.end(),
                                   [&](const TypedInput& one) { return one.window == window; })) {
         return true;
@@ -230,9 +228,16 @@ bool TypeAhead::Blocked(const QWidget& window) const {
     return (modal != nullptr && modal != &window) || QApplication::activePopupWidget() != nullptr;
 }
 
+void TypeAhead::EndRefusingOnceQuiet() {
+    if (refusing_ && sinceRefused_.elapsed() >= kQuietAfterRefusal.count()) {
+        refusing_ = false;
+    }
+}
+
 void TypeAhead::StartRefusing(QWidget* window, Refusal why) {
+    EndRefusingOnceQuiet();
     if (refusing_) {
-        return;
+        return;  // the same burst: said on the same line
     }
     refusing_ = true;
     refusingWindow_ = window;

@@ -19,15 +19,16 @@ namespace keppora::app {
 // that has the focus at that moment in the window it was typed in, so points typed after a
 // card's Enter land in the points box, whose Enter adds them to that card. A window opened in
 // between (a message box of the operation) is never given them: they wait until it is closed.
-// A close request is kept the same way and honoured in its turn.
+// A close request from the window system during the wait is kept the same way and honoured in
+// its turn.
 //
 // A key that cannot be handed on (the buffer is full, its window closed, a command such as F8
 // pressed before the counter caught up, a key that would click a button) is refused together
 // with the rest of the box's keys that went with it: the box is left as it was, the cashier is
 // told which keys were not taken (with a beep), and every key after it is refused too until
 // the cashier has stopped typing for a moment: they were typed for where the refused ones would
-// have led. So no number is ever cut short
-// and no key goes to another box than the one the cashier meant.
+// have led. So no number is ever cut short and no key goes to another box than the one the
+// cashier meant.
 //
 // Clicks, wheel turns and drops during a wait are dropped: a change is never started twice.
 class TypeAhead final : public QObject {
@@ -71,6 +72,7 @@ class TypeAhead final : public QObject {
     void Take(TypedInput input, bool command);
     void Deliver();
     bool Blocked(const QWidget& window) const;
+    void EndRefusingOnceQuiet();
     void StartRefusing(QWidget* window, Refusal why);
     // Says what was not taken so far, and waits for the cashier to stop typing from now.
     void Tell();
