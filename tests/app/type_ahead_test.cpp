@@ -64,8 +64,8 @@ class TypeAheadTest : public QObject {
         store_->ready = [typist = typist_.get()] { return typist->allSent(); };
     }
     void cleanup() {
+        window_.reset();  // its store asks the typist at its end
         typist_.reset();
-        window_.reset();
     }
 
     void cardEnterPointsEnter_addsThePointsToThatCard() {
