@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <optional>
 #include <string_view>
@@ -69,6 +70,47 @@ Control& Find(QWidget& window, std::string_view role) {
     return *control;
 }
 
+// The button of the operation that runs is disabled until the operation returns, so that a
+// second click cannot start it again. Disabling moves the focus on when the button had it (a
+// click gives it), so it gets it back unless the operation moved it.
+class DisabledWhileRunning {
+  public:
+    explicit DisabledWhileRunning(QPushButton* button) : button_(button) {
+        if (button_ == nullptr) {
+            return;
+        }
+        hadFocus_ = button_->window()->focusWidget() == button_;
+        button_->setEnabled(false);
+        focusMovedTo_ = button_->window()->focusWidget();
+    }
+    ~DisabledWhileRunning() {
+        if (button_ == nullptr) {
+            return;
+        }
+        button_->setEnabled(true);
+        if (hadFocus_ && button_->window()->focusWidget() == focusMovedTo_) {
+            button_->setFocus();
+        }
+    }
+    DisabledWhileRunning(const DisabledWhileRunning&) = delete;
+    DisabledWhileRunning& operator=(const DisabledWhileRunning&) = delete;
+
+  private:
+    QPointer<QPushButton> button_;
+    bool hadFocus_ = false;
+    QPointer<QWidget> focusMovedTo_;
+};
+
+void SetColour(QLabel& label, const QColor& colour) {
+    if (label.palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label.setPalette(palette);
+    }
+}
+
+const QColor kAlertColour(255, 0, 0);
+
 }  // namespace
 
 MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operations)
@@ -76,7 +118,9 @@ MainWindow::MainWindow(const std::string& dataFolder, CounterOperations operatio
 
 MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operations,
                        OfflineCounter* offline, Controls controls)
-    : store_(std::make_unique<WaitingStore>(std::move(store), [this] { return StatusLine(); })),
+    : store_(std::make_unique<WaitingStore>(
+          std::move(store), [this] { return StatusLine(); },
+          [this](QWidget* typedIn, const QString& line) { ShowNotTaken(typedIn, line); })),
       offline_(offline),
       operations_(std::move(operations)),
       counter_(*store_),
@@ -90,6 +134,7 @@ MainWindow::MainWindow(std::unique_ptr<Store> store, CounterOperations operation
     // No menu text: the shop's figures are no card's business.
     AddCommand(QString(), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowReport(); });
     if (offline_ != nullptr) {
+        waitingOffline_ = std::make_unique<WaitingOfflineCounter>(*offline_, *store_);
         AddCommand(QStringLiteral("未能加上的积分…"), QKeySequence(Qt::Key_F9),
                    [this] { ShowRefused(); });
     }
@@ -206,7 +251,7 @@ void MainWindow::ShowReport() {
 void MainWindow::ShowRefused() {
     auto* list = findChild<RefusedListWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (list == nullptr) {
-        list = new RefusedListWindow(*offline_, *store_, &AskForRefusedExportPath, this);
+        list = new RefusedListWindow(*waitingOffline_, *store_, &AskForRefusedExportPath, this);
     }
     if (!list->Refresh()) {
         list->hide();
@@ -218,9 +263,35 @@ void MainWindow::ShowRefused() {
 }
 
 void MainWindow::Run(CounterOperation CounterOperations::*operation) {
-    if (const CounterOperation& run = operations_.*operation) {
-        run(screen_, counter_);
+    const CounterOperation& run = operations_.*operation;
+    if (!run) {
+        return;
     }
+    QPushButton* button = nullptr;
+    for (const ButtonStep& step : kButtonSteps) {
+        if (step.operation == operation) {
+            button = &Find<QPushButton>(*this, step.button);
+        }
+    }
+    const DisabledWhileRunning disabled(button);
+    run(screen_, counter_);
+}
+
+// The store ends first, with the window still up: a counter on a database finishes the batch
+// of kept additions it is sending, which may take a few seconds, and the line says so.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            child->close();  // 统计 and the list of refused additions read the store
+        }
+    }
+    const OfflineState state = offline_ != nullptr ? offline_->State() : OfflineState{};
+    const bool sending = !state.offline && state.waiting > 0;
+    clockTimer_.stop();
+    offline_ = nullptr;  // it may be the store itself
+    store_->Close(sending ? "正在送出本机记下的积分，送完这一批就关闭，请稍候…"
+                          : "正在关闭，请稍候…");
+    QWidget::closeEvent(event);
 }
 
 bool MainWindow::StartUp() {
@@ -260,22 +331,57 @@ void MainWindow::UpdateClock() {
 }
 
 // The busy line has the status line while a store call waits, and puts back what it said when
-// the call ends; the next tick brings it up to date.
+// the call ends; the next tick brings it up to date. A line saying which keys were not taken
+// stands for kNotTakenShown first.
 void MainWindow::ShowOfflineLine() {
+    if (ui_ == nullptr) {
+        return;
+    }
+    QLabel& label = *ui_->statusLine;
+    if (notTakenShown_.isValid()) {
+        if (notTakenShown_.elapsed() < std::chrono::milliseconds(kNotTakenShown).count()) {
+            return;
+        }
+        notTakenShown_.invalidate();
+        if (label.text() == notTaken_) {
+            label.clear();
+            label.setToolTip({});
+            SetColour(label, palette().color(QPalette::WindowText));
+        }
+    }
     if (offline_ == nullptr || store_->Waiting()) {
         return;
     }
     const OfflineLine line = OfflineLineOf(offline_->State());
-    QLabel& label = *ui_->statusLine;
     if (label.text() != line.text) {
         label.setText(line.text);
     }
-    const QColor colour = line.alert ? QColor(255, 0, 0) : palette().color(QPalette::WindowText);
-    if (label.palette().color(QPalette::WindowText) != colour) {
-        QPalette palette = label.palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label.setPalette(palette);
+    SetColour(label, line.alert ? kAlertColour : palette().color(QPalette::WindowText));
+}
+
+// In the status line of the window the keys were typed in, when it has one and is still open
+// (a sign-in dialog, 统计), else in the counter's own, in red.
+void MainWindow::ShowNotTaken(QWidget* typedIn, const QString& line) {
+    QLabel* label = nullptr;
+    if (typedIn != nullptr && typedIn != this && typedIn->isVisible()) {
+        label = typedIn->findChild<QLabel*>(gui::ToQString(role::kStatusLine),
+                                            Qt::FindDirectChildrenOnly);
     }
+    if (label == nullptr) {
+        if (ui_ == nullptr) {
+            return;
+        }
+        label = ui_->statusLine;
+    }
+    // Cut to the line's width; the whole of it in the tooltip.
+    const QString shown = label->fontMetrics().elidedText(line, Qt::ElideRight, label->width());
+    if (ui_ != nullptr && label == ui_->statusLine) {
+        notTaken_ = shown;
+        notTakenShown_.start();
+    }
+    label->setText(shown);
+    label->setToolTip(line);
+    SetColour(*label, kAlertColour);
 }
 
 }  // namespace keppora::app

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "app/counter_operations.h"
 #include "app/enter_key_filter.h"
+#include "app/waiting_offline_counter.h"
 #include "app/waiting_store.h"
 #include "counter/counter.h"
 #include "platform/gui/qt_screen.h"
@@ -28,7 +32,9 @@ namespace keppora::app {
 // The counter's window. It is created hidden, with its controls and its clock already ticking,
 // or with them made only once the sign-in succeeds (Controls::AtSignIn); StartUp asks for the
 // administrator password and shows it. Every store call of the window and of the dialogs
-// it opens runs off the window's thread (WaitingStore), with input held meanwhile.
+// it opens runs off the window's thread (WaitingStore); what the cashier types meanwhile is
+// handed on once the operation has returned (TypeAhead), and what could not be is said in the
+// status line. Closing the window ends the store first, saying so should that take a while.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -69,6 +75,12 @@ class MainWindow final : public QWidget {
 
     Store& store() { return *store_; }
 
+    // How long the line saying which keys were not taken stands.
+    static constexpr std::chrono::seconds kNotTakenShown{20};
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void MakeControls();
     void WireEvents();
@@ -79,16 +91,20 @@ class MainWindow final : public QWidget {
     void ShowRefused();
     QLabel* StatusLine();
     void ShowOfflineLine();
+    void ShowNotTaken(QWidget* typedIn, const QString& line);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<WaitingStore> store_;
     OfflineCounter* offline_;
+    std::unique_ptr<WaitingOfflineCounter> waitingOffline_;  // F9's list, off the window's thread
     CounterOperations operations_;
     Counter counter_;
     gui::QtScreen screen_;
     EnterKeyFilter enterKeys_;
     QList<QAction*> cardEntryCommands_;
     QTimer clockTimer_;
+    QString notTaken_;  // shown in the status line since notTakenShown_
+    QElapsedTimer notTakenShown_;
 };
 
 }  // namespace keppora::app

@@ -4,10 +4,8 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
-#include <optional>
 #include <utility>
 
-#include "app/input_hold.h"
 #include "platform/gui/qt_text.h"
 
 namespace keppora::app {
@@ -26,7 +24,8 @@ class BusyLine {
             line_ = find ? find() : nullptr;
             if (line_ != nullptr) {
                 before_ = line_->text();
-                line_->setText(gui::ToQString(text));
+                shownText_ = gui::ToQString(text);
+                line_->setText(shownText_);
             }
             QApplication::setOverrideCursor(Qt::BusyCursor);
             shown_ = true;
@@ -37,7 +36,8 @@ class BusyLine {
         if (!shown_) {
             return;
         }
-        if (line_ != nullptr) {
+        // A line written meanwhile (what the cashier typed and was not taken) stays.
+        if (line_ != nullptr && line_->text() == shownText_) {
             line_->setText(before_);
         }
         QApplication::restoreOverrideCursor();
@@ -49,13 +49,17 @@ class BusyLine {
     QTimer due_;
     QPointer<QLabel> line_;
     QString before_;
+    QString shownText_;
     bool shown_ = false;
 };
 
 }  // namespace
 
-WaitingStore::WaitingStore(std::unique_ptr<Store> store, StatusLineFinder statusLine)
-    : store_(std::move(store)), statusLine_(std::move(statusLine)) {
+WaitingStore::WaitingStore(std::unique_ptr<Store> store, StatusLineFinder statusLine,
+                           TypeAhead::Teller tellNotTaken)
+    : store_(std::move(store)),
+      statusLine_(std::move(statusLine)),
+      typeAhead_(std::move(tellNotTaken)) {
     worker_.setMaxThreadCount(1);
     worker_.setExpiryTimeout(-1);
 }
@@ -64,98 +68,97 @@ WaitingStore::~WaitingStore() {
     worker_.waitForDone();
 }
 
-template <typename Call>
-auto WaitingStore::Wait(std::string_view busyText, Call call) -> decltype(call()) {
-    if (waiting_) {
-        // Input is held while a call runs, so only a timer could come here; it must not run
-        // two calls on the store at once.
-        return Status::Fail("上一个操作还没有做完，请稍候");
-    }
+void WaitingStore::RunOnWorker(std::string_view busyText, const std::function<void()>& call) {
     waiting_ = true;
-    std::optional<decltype(call())> answer;
     {
-        const InputHold hold;
+        const TypeAhead::Hold hold(typeAhead_);
         const BusyLine busy(busyText, statusLine_);
         QEventLoop loop;
         worker_.start([&] {
-            answer.emplace(call());
+            call();
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
         worker_.waitForDone();  // at once, unless the program was told to end meanwhile
     }
     waiting_ = false;
-    return std::move(*answer);
+}
+
+void WaitingStore::Close(std::string_view busyText) {
+    (void)Run(busyText, [&] {
+        store_.reset();
+        return Status::Ok();
+    });
 }
 
 std::string WaitingStore::Describe() const {
-    return store_->Describe();
+    return store_ != nullptr ? store_->Describe() : std::string();
 }
 
 Status WaitingStore::Recover() {
-    return Wait("正在检查数据，请稍候…", [&] { return store_->Recover(); });
+    return Run("正在检查数据，请稍候…", [&] { return store_->Recover(); });
 }
 
 Result<CardRecord> WaitingStore::LookUp(std::string_view card) {
-    return Wait(kReading, [&] { return store_->LookUp(card); });
+    return Run(kReading, [&] { return store_->LookUp(card); });
 }
 
 Result<std::string> WaitingStore::ReadHistory(std::string_view card) {
-    return Wait(kReading, [&] { return store_->ReadHistory(card); });
+    return Run(kReading, [&] { return store_->ReadHistory(card); });
 }
 
 Result<Saved> WaitingStore::AddPoints(const PointsEntry& entry) {
-    return Wait(kSaving, [&] { return store_->AddPoints(entry); });
+    return Run(kSaving, [&] { return store_->AddPoints(entry); });
 }
 
 Result<Saved> WaitingStore::RedeemPoints(const PointsEntry& entry) {
-    return Wait(kSaving, [&] { return store_->RedeemPoints(entry); });
+    return Run(kSaving, [&] { return store_->RedeemPoints(entry); });
 }
 
 Result<Saved> WaitingStore::TakeBack(const TakeBackEntry& entry) {
-    return Wait(kSaving, [&] { return store_->TakeBack(entry); });
+    return Run(kSaving, [&] { return store_->TakeBack(entry); });
 }
 
 Result<Saved> WaitingStore::Enrol(const Enrolment& enrolment) {
-    return Wait(kSaving, [&] { return store_->Enrol(enrolment); });
+    return Run(kSaving, [&] { return store_->Enrol(enrolment); });
 }
 
 Result<std::unique_ptr<MemberFinder>> WaitingStore::OpenMemberSearch() {
-    return Wait("正在读取会员，请稍候…", [&] { return store_->OpenMemberSearch(); });
+    return Run("正在读取会员，请稍候…", [&] { return store_->OpenMemberSearch(); });
 }
 
 Result<ShopReport> WaitingStore::ReadReport(std::chrono::year_month_day today) {
-    return Wait("正在统计，请稍候…", [&] { return store_->ReadReport(today); });
+    return Run("正在统计，请稍候…", [&] { return store_->ReadReport(today); });
 }
 
 Result<std::vector<Result<Saved>>> WaitingStore::AddKeptPoints(
     const std::vector<PointsEntry>& entries) {
-    return Wait(kSaving, [&] { return store_->AddKeptPoints(entries); });
+    return Run(kSaving, [&] { return store_->AddKeptPoints(entries); });
 }
 
 Result<std::vector<std::string>> WaitingStore::ListShops() {
-    return Wait(kReading, [&] { return store_->ListShops(); });
+    return Run(kReading, [&] { return store_->ListShops(); });
 }
 
 Result<ShopReport> WaitingStore::ReadReportOfShop(std::chrono::year_month_day today,
                                                   const std::string& shop) {
-    return Wait("正在统计，请稍候…", [&] { return store_->ReadReportOfShop(today, shop); });
+    return Run("正在统计，请稍候…", [&] { return store_->ReadReportOfShop(today, shop); });
 }
 
 Result<Exported> WaitingStore::Export(ExportKind kind, const std::string& path, bool replace) {
-    return Wait("正在导出，请稍候…", [&] { return store_->Export(kind, path, replace); });
+    return Run("正在导出，请稍候…", [&] { return store_->Export(kind, path, replace); });
 }
 
 Result<bool> WaitingStore::HasPassword() {
-    return Wait(kReading, [&] { return store_->HasPassword(); });
+    return Run(kReading, [&] { return store_->HasPassword(); });
 }
 
 Result<bool> WaitingStore::PasswordMatches(std::string_view typed) {
-    return Wait("正在核对密码，请稍候…", [&] { return store_->PasswordMatches(typed); });
+    return Run("正在核对密码，请稍候…", [&] { return store_->PasswordMatches(typed); });
 }
 
 Status WaitingStore::SetFirstPassword(std::string_view password) {
-    return Wait(kSaving, [&] { return store_->SetFirstPassword(password); });
+    return Run(kSaving, [&] { return store_->SetFirstPassword(password); });
 }
 
 }  // namespace keppora::app

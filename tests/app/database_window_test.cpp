@@ -1,6 +1,6 @@
 // The counter's window on the database store: it works and speaks as on a folder, here with a
-// second counter changing the card in between or holding it, and the cashier reads the
-// program's Chinese only, never the server's text.
+// second counter changing the card in between or holding it, or with the server far away, and
+// the cashier reads the program's Chinese only, never the server's text.
 
 #include <unistd.h>
 #include <QComboBox>
@@ -11,15 +11,18 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/report_window.h"
+#include "app/support/typist.h"
 #include "app/window_test_support.h"
 #include "common/held_card.h"
 #include "counter/roles.h"
 #include "platform/change_key.h"
 #include "store/postgres/pg_store.h"
+#include "store/postgres/stalling_proxy.h"
 
 using keppora::NewChangeKey;
 using keppora::PgStore;
@@ -139,6 +142,37 @@ class DatabaseWindowTest : public QObject {
         QCOMPARE(QString::fromStdString(messages.calls()[1].text),
                  QStringLiteral("这张卡的积分刚刚变过，请重新查询后再操作。"));
         QCOMPARE(other.LookUp("8880123")->member.points, std::string("160"));
+    }
+
+    // A branch far from its server: 150 ms each way. The card, its Enter, the points and their
+    // Enter, typed at 5 ms a key while the look-up waits, add exactly those points to that
+    // card, once.
+    void aSaleTypedAheadOverASlowLink_addsExactlyWhatWasTyped() {
+        keppora::testing::StallingProxy link(server_);
+        link.Delay(std::chrono::milliseconds(150));
+        MainWindow window(std::make_unique<PgStore>(link.Through(conninfo_)),
+                          keppora::app::TheCounterOperations());
+        QVERIFY(keppora::testing::StartUpSigningIn(window, QStringLiteral("pw")));
+        MessageRecorder messages;
+        PgStore direct(conninfo_);
+        const keppora::Result<keppora::CardRecord> before = direct.LookUp("8880123");
+        QVERIFY(before.ok());
+        const int roundTripsBefore = link.roundTrips();
+
+        keppora::testing::Typist typist;
+        typist.Type(QStringLiteral("123\n1500\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.calls().size(), 1u, 30000);
+        QCOMPARE(QString::fromStdString(messages.calls()[0].text),
+                 QStringLiteral("添加积分成功！"));
+        QVERIFY(link.roundTrips() >= roundTripsBefore + 2);  // the look-up's and the sale's
+
+        const keppora::Result<keppora::CardRecord> after = direct.LookUp("8880123");
+        QVERIFY(after.ok());
+        QCOMPARE(std::stoi(after->member.points), std::stoi(before->member.points) + 1500);
+        QVERIFY2(after->history.find("+1500积分  ") != std::string::npos, after->history.c_str());
+        auto* cardEntry = Find<QLineEdit>(window, role::kCardEntryBox);
+        QCOMPARE(cardEntry->text(), QStringLiteral("8880"));
+        QVERIFY(Find<QLineEdit>(window, role::kPointsToAddBox)->text().isEmpty());
     }
 
     // Another counter is in the middle of a change on the card: once the lock's patience has

@@ -15,13 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/app_setup.h"
 #include "app/main_window.h"
 #include "app/refused_list_window.h"
 #include "app/support/fake_offline_counter.h"
+#include "app/support/slow_store.h"
 #include "app/window_test_support.h"
 #include "counter/roles.h"
 #include "platform/file_lock.h"
@@ -256,15 +259,19 @@ class OfflineWindowTest : public QObject {
         QTest::newRow("wrong, then closed") << QStringLiteral("p") << QStringList() << 2;
     }
 
+    // The counter's own list, by F9: read and changed off the window's thread, as every call to
+    // the store is.
     void dealtWith_leavesTheList_onlyAfterThePassword() {
         QFETCH(QString, password);
         QFETCH(QStringList, dismissed);
         QFETCH(int, rowsLeft);
+        QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("pw")));
         MessageRecorder messages;
-        RefusedListWindow list(offline_, *store_, [](QWidget&) { return QString(); });
-        QVERIFY(list.Refresh());
-        auto* table = Named<QTableWidget>(list, "refusedTable");
-        auto* dealtWith = Named<QPushButton>(list, "dealtWithButton");
+        QTest::keyClick(window_.get(), Qt::Key_F9);
+        auto* list = window_->findChild<RefusedListWindow*>();
+        QVERIFY(list != nullptr);
+        auto* table = Named<QTableWidget>(*list, "refusedTable");
+        auto* dealtWith = Named<QPushButton>(*list, "dealtWithButton");
         QVERIFY(!dealtWith->isEnabled());
         table->selectRow(1);
         QVERIFY(dealtWith->isEnabled());
@@ -284,6 +291,39 @@ class OfflineWindowTest : public QObject {
         QCOMPARE(messages.calls().size(), dismissed.isEmpty() ? 1u : 0u);  // 密码错误
         // Not dealt with: still chosen, to try again.
         QCOMPARE(dealtWith->isEnabled(), dismissed.isEmpty());
+        QCOMPARE(offline_.listCallers.size(), dismissed.isEmpty() ? 1u : 3u);
+        for (const std::thread::id caller : offline_.listCallers) {
+            QVERIFY(caller != std::this_thread::get_id());
+        }
+    }
+
+    // Closing while the kept additions are being sent waits for the batch on its way, and the
+    // line says so meanwhile; the window goes once the store has ended.
+    void closingWhileSending_saysSoUntilTheStoreHasEnded() {
+        std::atomic<bool> batchSent = false;
+        auto slow = std::make_unique<keppora::testing::SlowStore>(
+            std::make_unique<keppora::FolderStore>(dir_.path().toStdString()),
+            std::chrono::milliseconds(0));
+        slow->ready = [&batchSent] { return batchSent.load(); };
+        offline_.state = {false, 3, 0};
+        MainWindow window(std::move(slow), keppora::app::TheCounterOperations(), &offline_);
+        window.show();
+        auto* line = Find<QLabel>(window, role::kStatusLine);
+        QString duringTheEnd;
+        QTimer::singleShot(0, [&] {
+            struct Sent {
+                std::atomic<bool>& sent;
+                ~Sent() { sent = true; }
+            } sent{batchSent};
+            QTRY_COMPARE(line->text(),
+                         QStringLiteral("正在送出本机记下的积分，送完这一批就关闭，请稍候…"));
+            duringTheEnd = line->text();
+            QVERIFY(window.isVisible());
+            QVERIFY(QFontMetrics(line->font()).horizontalAdvance(duringTheEnd) <= line->width());
+        });
+        window.close();
+        QCOMPARE(duringTheEnd, QStringLiteral("正在送出本机记下的积分，送完这一批就关闭，请稍候…"));
+        QVERIFY(!window.isVisible());
     }
 
   private:

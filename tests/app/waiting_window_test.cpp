@@ -1,7 +1,8 @@
 // The windows while the store waits: here a member file whose lock the test holds, as another
-// program would. The window repaints and its clock ticks, no key or click reaches it, the busy
-// line appears after about 0.3 s in the window in front and goes when the answer comes, and
-// the keyboard flow after the answer is as ever.
+// program would. The window repaints and its clock ticks, no click reaches it, a key typed
+// meanwhile comes once the answer is there, the busy line appears after about 0.3 s in the
+// window in front and goes when the answer comes, and the keyboard flow after the answer is as
+// ever.
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -69,7 +70,7 @@ class WaitingWindowTest : public QObject {
     }
     void cleanup() { window_.reset(); }
 
-    void whileASaleWaits_theWindowLivesAndTakesNoInput() {
+    void whileASaleWaits_theWindowLivesAndNoClickRuns() {
         QVERIFY(keppora::testing::StartUpSigningIn(*window_, QStringLiteral("pw")));
         MessageRecorder messages;
         auto* cardEntry = Find<QLineEdit>(*window_, role::kCardEntryBox);
@@ -90,11 +91,8 @@ class WaitingWindowTest : public QObject {
             if (sinceEnter.elapsed() < 250) {
                 QCOMPARE(statusLine->text(), QStringLiteral("（原来的话）"));
             }
-            // Another Enter, a click, F8 and Ctrl+T: none of them runs.
-            QTest::keyClick(pointsToAdd, Qt::Key_Return);
-            QTest::mouseClick(Find<QPushButton>(*window_, role::kAddPointsButton), Qt::LeftButton);
-            QTest::keyClick(window_.get(), Qt::Key_F8);
-            QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+            // A click on a button runs nothing; a key waits for the sale to end.
+            QTest::mouseClick(Find<QPushButton>(*window_, role::kLookUpButton), Qt::LeftButton);
             QTest::keyClicks(pointsToAdd, "9");
             QCOMPARE(pointsToAdd->text(), QStringLiteral("50"));
 
@@ -119,8 +117,9 @@ class WaitingWindowTest : public QObject {
                  QStringLiteral("添加积分成功！"));
         QCOMPARE(Find<QLabel>(*window_, role::kPointsBanner)->text(), QStringLiteral("150"));
         QVERIFY(cardEntry->hasFocus());
-        QCOMPARE(cardEntry->text(), QStringLiteral("8880"));
         QCOMPARE(pointsToAdd->text(), QString());
+        QTRY_COMPARE(cardEntry->text(), QStringLiteral("88809"));  // where the focus went
+        QCOMPARE(messages.calls().size(), 1u);
     }
 
     // The first start's dialog, in front of the hidden window, says what it waits for.

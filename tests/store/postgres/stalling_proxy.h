@@ -5,10 +5,10 @@
 // no error on either side), hold the server's answers back, cut a connection after a chosen part
 // of what the store sends (the store's side closed, the server's side left open and silent, as
 // when a line drops without the server noticing), and refuse new connections until it is
-// restored.
+// restored. It can also be slow, as a link to a server far away is: everything it passes is held
+// for a chosen time each way.
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,9 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,8 +41,9 @@ class StallingProxy {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener_, 16), 0);
+        Require(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
+                "bind");
+        Require(listen(listener_, 16) == 0, "listen");
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
@@ -92,8 +97,15 @@ class StallingProxy {
     // and then the line is down (as Refuse).
     void CutAfter(int messages, std::size_t bytes) { Post({Command::CutAfter, messages, bytes}); }
 
+    // From now on everything passes `eachWay` late in each direction, on every connection: a
+    // round trip takes twice that more.
+    void Delay(std::chrono::milliseconds eachWay) { delay_ = eachWay; }
+
     // Connections the store opened through the link so far, refused ones included.
     int accepted() const { return accepted_; }
+    // Round trips so far, on all connections: each time the server answered what the store sent
+    // since the server last spoke.
+    int roundTrips() const { return roundTrips_; }
     // Connections cut after their part, as CutAfter orders.
     int cutAfterTheirPart() const { return cutAfterTheirPart_; }
 
@@ -150,12 +162,28 @@ class StallingProxy {
         }
     };
 
+    // Bytes on their way, held until they are due.
+    struct Chunk {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+
     struct Link {
         int store = -1;
         int server = -1;
         bool answersHeld = false;
         std::optional<Part> part;
+        bool storeSpoke = false;  // since the server last did
+        std::deque<Chunk> toServer;
+        std::deque<Chunk> toStore;
     };
+
+    static void Require(bool done, const char* what) {
+        if (!done) {
+            std::perror(what);
+            std::abort();
+        }
+    }
 
     static std::string SocketPath(const std::string& server) {
         char* error = nullptr;
@@ -203,7 +231,8 @@ class StallingProxy {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socketPath_.c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        Require(connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
+                "connect to the server's socket");
         return server;
     }
 
@@ -218,9 +247,9 @@ class StallingProxy {
         return true;
     }
 
-    // Moves what `from` has to `to`, as much as `part` lets pass; false when `from` closed.
-    // `cut` when the part ended.
-    static bool Pass(int from, int to, std::optional<Part>& part, bool& cut) {
+    // Moves what `from` has to `to`, as much as `part` lets pass, now or, on a slow link, into
+    // `late` until it is due; false when `from` closed. `cut` when the part ended.
+    bool Pass(int from, int to, std::optional<Part>& part, std::deque<Chunk>& late, bool& cut) {
         char buffer[8192];
         const ssize_t got = read(from, buffer, sizeof buffer);
         if (got <= 0) {
@@ -228,7 +257,40 @@ class StallingProxy {
         }
         const std::size_t passing = part ? part->Passing(buffer, static_cast<std::size_t>(got), cut)
                                          : static_cast<std::size_t>(got);
-        return WriteAll(to, buffer, passing);
+        const std::chrono::milliseconds delay = delay_;
+        if (delay.count() == 0 && late.empty()) {
+            return WriteAll(to, buffer, passing);
+        }
+        late.push_back({std::chrono::steady_clock::now() + delay, std::string(buffer, passing)});
+        return true;
+    }
+
+    // Writes what is due of `late` to `to`; false when `to` closed.
+    static bool WriteDue(int to, std::deque<Chunk>& late) {
+        const auto now = std::chrono::steady_clock::now();
+        while (!late.empty() && late.front().due <= now) {
+            if (!WriteAll(to, late.front().bytes.data(), late.front().bytes.size())) {
+                return false;
+            }
+            late.pop_front();
+        }
+        return true;
+    }
+
+    // How long the loop may wait for the sockets: until the next late chunk is due.
+    int PollTimeout() const {
+        auto wait = std::chrono::milliseconds(20);
+        const auto now = std::chrono::steady_clock::now();
+        for (const Link& link : links_) {
+            for (const std::deque<Chunk>* late : {&link.toServer, &link.toStore}) {
+                if (!late->empty()) {
+                    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                              std::max(late->front().due - now,
+                                                       std::chrono::steady_clock::duration{0})));
+                }
+            }
+        }
+        return static_cast<int>(wait.count());
     }
 
     void TakeCommands() {
@@ -282,8 +344,11 @@ class StallingProxy {
                     Cut(link);
                     ++cutAfterTheirPart_;
                     refused_ = true;
+                } else if (!WriteDue(link.server, link.toServer) ||
+                           !WriteDue(link.store, link.toStore)) {
+                    Close(link);
                 } else {
-                    kept.push_back(link);
+                    kept.push_back(std::move(link));
                 }
             }
             links_ = std::move(kept);
@@ -293,7 +358,7 @@ class StallingProxy {
                 watched.push_back(
                     {link.server, static_cast<short>(stalled || link.answersHeld ? 0 : POLLIN), 0});
             }
-            if (poll(watched.data(), watched.size(), 20) <= 0) {
+            if (poll(watched.data(), watched.size(), PollTimeout()) <= 0) {
                 continue;
             }
             kept.clear();
@@ -303,15 +368,20 @@ class StallingProxy {
                 const bool serverSent = watched[2 + 2 * i].revents != 0;
                 bool cut = false;
                 std::optional<Part> none;
-                if ((storeSent && !Pass(link.store, link.server, link.part, cut)) ||
-                    (serverSent && !Pass(link.server, link.store, none, cut))) {
+                if (serverSent && link.storeSpoke) {
+                    ++roundTrips_;
+                    link.storeSpoke = false;
+                }
+                link.storeSpoke = link.storeSpoke || storeSent;
+                if ((storeSent && !Pass(link.store, link.server, link.part, link.toServer, cut)) ||
+                    (serverSent && !Pass(link.server, link.store, none, link.toStore, cut))) {
                     Close(link);
                 } else if (cut) {
                     Cut(link);
                     ++cutAfterTheirPart_;
                     refused_ = true;
                 } else {
-                    kept.push_back(link);
+                    kept.push_back(std::move(link));
                 }
             }
             links_ = std::move(kept);
@@ -321,7 +391,10 @@ class StallingProxy {
                 if (refused_) {
                     close(store);
                 } else {
-                    links_.push_back({store, stalled ? -1 : ConnectToServer(), false, {}});
+                    Link link;
+                    link.store = store;
+                    link.server = stalled ? -1 : ConnectToServer();
+                    links_.push_back(std::move(link));
                 }
             }
         }
@@ -340,7 +413,9 @@ class StallingProxy {
     std::atomic<bool> stop_ = false;
     std::atomic<bool> stalled_ = false;
     std::atomic<bool> refused_ = false;
+    std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<int> accepted_ = 0;
+    std::atomic<int> roundTrips_ = 0;
     std::atomic<int> cutAfterTheirPart_ = 0;
     std::thread thread_;
 };
