@@ -16,3 +16,28 @@ for size in 48 128 256; do
         --output "keppora-$size.png" keppora.svg
     echo "keppora-$size.png"
 done
+
+# The Windows icon: an .ico that holds the PNGs as they are (Windows Vista and later read them).
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+sizes=(48 128 256)
+{
+    printf '\x00\x00\x01\x00'
+    le16 ${#sizes[@]}
+    offset=$((6 + 16 * ${#sizes[@]}))
+    for size in "${sizes[@]}"; do
+        bytes=$(stat -c %s "keppora-$size.png")
+        dimension=$((size == 256 ? 0 : size))  # 0 stands for 256
+        printf "\\x$(printf %02x $dimension)\\x$(printf %02x $dimension)\\x00\\x00"
+        le16 1
+        le16 32
+        le32 "$bytes"
+        le32 "$offset"
+        offset=$((offset + bytes))
+    done
+    for size in "${sizes[@]}"; do
+        cat "keppora-$size.png"
+    done
+} >keppora.ico
+echo keppora.ico
+

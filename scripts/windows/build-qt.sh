@@ -6,10 +6,17 @@
 #   libpq/    PostgreSQL's client library, shared, with OpenSSL for TLS (PostgreSQL licence)
 # Nothing is downloaded but Debian's source packages, through a deb-src entry made from this
 # machine's own apt sources. Each part is rebuilt only when its stamp is missing.
-# Usage: build-qt.sh [CACHE]   (default: $KEPPORA_WINDOWS_CACHE, else ~/.cache/keppora-windows)
+# Usage: build-qt.sh [--openssl-only] [CACHE]
+#   CACHE defaults to $KEPPORA_WINDOWS_CACHE, else ~/.cache/keppora-windows. --openssl-only
+#   builds OpenSSL alone: all the core's tests need (the offline store's password hash).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
+only_openssl=false
+if [ "${1:-}" = --openssl-only ]; then
+    only_openssl=true
+    shift
+fi
 cache=${1:-${KEPPORA_WINDOWS_CACHE:-$HOME/.cache/keppora-windows}}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
@@ -29,10 +36,21 @@ fetch_source() {
         bash "$here/deb-src-entry.sh"
         rm -rf "$dir" && mkdir -p "$dir"
         log "fetching Debian's source of $package"
-        (cd "$dir" && apt-get source -q "$package" >fetch.log 2>&1) || {
+        # The newest version first; a mirror that lists a version it no longer serves (a
+        # security update just replaced) is no reason to stop, so the next one is tried.
+        local version fetched=false
+        for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
+            if (cd "$dir" && apt-get source -q "$package=$version" >fetch.log 2>&1); then
+                fetched=true
+                break
+            fi
+            find "$dir" -mindepth 1 -maxdepth 1 ! -name fetch.log -exec rm -rf {} +
+        done
+        if [ "$fetched" != true ]; then
             tail -n 20 "$dir/fetch.log" >&2
             exit 1
-        }
+        fi
+        echo "$package $version" >"$dir/.version"
         touch "$dir/.fetched"
     fi
     # The unpacked tree: the one folder apt-get source made.
@@ -66,6 +84,9 @@ build_qt() {
         exit 1
     }
     (cd "$build" && cmake --install . >install.log 2>&1)
+    # What the licence notices name: the source and how it was configured.
+    cp "$cache/source/qt6-base/.version" "$cache/qt/source-version.txt"
+    cp "$build/config.opt" "$cache/qt/configure-options.txt"
     # The licence notices the installer ships.
     mkdir -p "$cache/qt/licenses"
     cp "$source/LICENSES/LGPL-3.0-only.txt" "$source/LICENSES/GPL-3.0-only.txt" \
@@ -82,7 +103,7 @@ build_openssl() {
     log "building OpenSSL (log: $cache/build/openssl.log)"
     rm -rf "$cache/openssl" "$cache/build/openssl" && mkdir -p "$cache/build"
     cp -a "$source" "$cache/build/openssl"
-    (cd "$cache/build/openssl" && nice -n 19 ./Configure mingw64 shared no-tests no-docs \
+    (cd "$cache/build/openssl" && nice -n 19 ./Configure mingw64 shared no-tests \
         no-engine no-legacy --cross-compile-prefix=$triplet- --prefix="$cache/openssl" \
         --libdir=lib CC=gcc-posix CXX=g++-posix &&
         nice -n 19 make -j"$jobs" build_sw && make install_sw) >"$cache/build/openssl.log" 2>&1 || {
@@ -90,6 +111,7 @@ build_openssl() {
         exit 1
     }
     cp "$source/LICENSE.txt" "$cache/openssl/LICENSE.txt"
+    cp "$cache/source/openssl/.version" "$cache/openssl/source-version.txt"
     rm -rf "$cache/build/openssl"
     touch "$cache/openssl/.built"
 }
@@ -115,11 +137,14 @@ build_libpq() {
         exit 1
     }
     cp "$source/COPYRIGHT" "$cache/libpq/COPYRIGHT"
+    cp "$cache/source/postgresql-15/.version" "$cache/libpq/source-version.txt"
     rm -rf "$build"
     touch "$cache/libpq/.built"
 }
 
-build_qt
 build_openssl
-build_libpq
+if [ "$only_openssl" = false ]; then
+    build_qt
+    build_libpq
+fi
 log "done: $cache"

@@ -16,7 +16,11 @@ void SetUpApplication(QApplication& application) {
     // Linux has no 宋体; without a substitute fontconfig would fall back to a sans face.
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
 
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    // Noto where Debian's fonts are (Linux, and Wine, which uses them); on Windows the system's
+    // own Chinese faces.
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),
+                      QStringLiteral("SimSun")});
     font.setPixelSize(12);
     QApplication::setFont(font);
 }

@@ -3,6 +3,7 @@
 #include "database/database_module.h"
 
 #include "database/database_commands.h"
+#include "database/database_export.h"
 #include "store/offline/offline_store.h"
 #include "store/postgres/failure_words.h"
 #include "store/postgres/pg_store.h"
@@ -54,7 +55,7 @@ constexpr Module kModule{
 }  // namespace
 }  // namespace keppora::database
 
-extern "C" __attribute__((visibility("default"))) const keppora::database::Module*
+extern "C" KEPPORA_DATABASE_EXPORT const keppora::database::Module*
 keppora_database_module() {
     return &keppora::database::kModule;
 }
