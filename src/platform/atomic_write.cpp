@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +30,12 @@ std::string AlreadyThere(const std::string& path) {
 // Creates a new, empty temporary file beside the target, with the target's permissions from
 // the start (or 0666 less the umask for a new file), so its content is never more widely
 // readable than the target's. Only this process's counter and pid make the name, and O_EXCL
-// guarantees it is ours.
+// guarantees it is ours. Threads of their own write at once (the window's store calls, the
+// offline store's sender, an export): the counter is atomic, so no two take the same number.
 int CreateTemporary(int folder, const std::string& name, mode_t mode, std::string& tempName) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(name, getpid(), ++counter);
+        tempName = TemporaryName(name, getpid(), counter.fetch_add(1) + 1);
         const int descriptor = CurrentFileCalls().open(
             folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0 || errno != EEXIST) {
