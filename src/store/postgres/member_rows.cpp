@@ -1,14 +1,21 @@
 #include "store/postgres/member_rows.h"
 
+#include <array>
+
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/entries.h"
 
 namespace keppora::pg {
 
-std::string StoredGbk(std::string_view text) {
+Result<std::string> StoredGbk(std::string_view text) {
     GbkEncoding encoded = EncodeGbk(text);
-    return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
+    if (!encoded.ok()) {
+        return Status::Fail(Failure::Refused, "数据库里的这段文字不能写成 GBK（" +
+                                                  CannotStore(encoded).reason() + "）：" +
+                                                  std::string(text));
+    }
+    return std::move(encoded.bytes);
 }
 
 Result<std::optional<BookEntry>> EntryOf(const Rows& rows, int row, int column) {
@@ -53,16 +60,21 @@ Result<std::string> HistoryOf(const Rows& rows, int column) {
     return history;
 }
 
-MemberTable MemberTableOf(const Rows& members) {
+Result<MemberTable> MemberTableOf(const Rows& members) {
     MemberTableBuilder table;
     table.Reserve(static_cast<std::size_t>(members.count()),
                   static_cast<std::size_t>(members.count()) * 32);
     for (int row = 0; row < members.count(); ++row) {
-        const std::string name = StoredGbk(members.Text(row, 1));
-        const std::string points = StoredGbk(members.Text(row, 3));
-        if (!name.empty() || !points.empty()) {
-            table.Add(StoredGbk(members.Text(row, 0)), name, StoredGbk(members.Text(row, 2)),
-                      points);
+        std::array<std::string, 4> items;  // card, name, phone, points
+        for (std::size_t column = 0; column < items.size(); ++column) {
+            Result<std::string> bytes = StoredGbk(members.Text(row, static_cast<int>(column)));
+            if (!bytes.ok()) {
+                return bytes.status();
+            }
+            items[column] = std::move(bytes).value();
+        }
+        if (!items[1].empty() || !items[3].empty()) {
+            table.Add(items[0], items[1], items[2], items[3]);
         }
     }
     return std::move(table).Finish();
