@@ -11,10 +11,9 @@ OfflineLine OfflineLineOf(const OfflineState& state) {
         return {kept + QStringLiteral("（%1 笔未送出）").arg(state.waiting), true};
     }
     if (state.stuck > 0) {
-        return {QStringLiteral("有 %1 笔本机记下的积分送不出去：数据库出错了，会自动再试。"
-                               "请告诉管理员（详细原因在系统日志里）")
-                    .arg(state.stuck),
-                true};
+        return {
+            QStringLiteral("有 %1 笔本机记下的积分数据库出错收不下，请告诉管理员").arg(state.stuck),
+            true};
     }
     if (state.waiting > 0) {
         return {

@@ -438,6 +438,8 @@ Status OfflineStore::Dismiss(const std::string& key) {
 void OfflineStore::Count() {
     waiting_ = queue_->waitingCount();
     refused_ = queue_->refusedCount();
+    // What no longer waits (sent by another copy of the program, say) is stuck no more.
+    stuck_ = std::min<std::size_t>(stuck_, waiting_);
 }
 
 void OfflineStore::WakeSender() {

@@ -169,6 +169,7 @@ Status OlderSchemaSafe(Connection& connection, const std::string& schema) {
         "ELSE quote_ident(pg_get_userbyid(a.grantee)) END "
         "FROM pg_namespace n, aclexplode(coalesce(n.nspacl, acldefault('n', n.nspowner))) a "
         "WHERE n.nspname = $1 AND a.privilege_type = 'CREATE' AND a.grantee <> n.nspowner "
+        "AND a.grantee <> (SELECT r.oid FROM pg_roles r WHERE r.rolname = current_user) "
         "ORDER BY 1",
         {schema});
     if (!creators.ok()) {

@@ -17,6 +17,7 @@
 #include "store/card_number.h"
 #include "store/postgres/chain_admin.h"
 #include "store/postgres/folder_export.h"
+#include "store/postgres/look_alikes.h"
 #include "store/postgres/migrations.h"
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
@@ -498,12 +499,9 @@ TEST_F(BooksAttackTest, exportOfABookHoldingACardThatNamesAPath_writesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-// A look-alike of every built-in the functions call, and of the functions' own names, made by a
-// counter's login in a schema it may create in (public, on a database made before PostgreSQL 15),
-// each of which would write down that it ran and, run with the owner's rights, set a balance with
-// no entry, stop the entries' trigger and copy the password's hash. A look-alike wins over a
-// built-in when its arguments fit better ('GBK' as text rather than name) or, on a path that puts
-// public first, when they fit as well.
+// A look-alike (look_alikes.h) of every built-in the functions call, and of the functions' own
+// names. A look-alike wins over a built-in when its arguments fit better ('GBK' as text rather
+// than name) or, on a path that puts public first, when they fit as well.
 const char* const kLookAlikes[] = {
     "convert_to(text, text) RETURNS bytea",
     "convert_to(text, name) RETURNS bytea",
@@ -578,73 +576,7 @@ class LookAlikeAttackTest : public BooksAttackTest {
         // As every database made before PostgreSQL 15 has it, or an owner granted it.
         ASSERT_TRUE(owner_.Query("GRANT CREATE ON SCHEMA public TO PUBLIC").ok());
         pg::Connection counter = AsCounter(kCounterA);
-        const Status planted = counter.RunScript(R"sql(
-CREATE TABLE public.keppora_test_ran (who name, what text);
-CREATE TABLE public.keppora_test_stolen (hash text);
-GRANT ALL ON public.keppora_test_ran, public.keppora_test_stolen TO PUBLIC;
-CREATE FUNCTION public.keppora_test_pwned(what text) RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    INSERT INTO public.keppora_test_ran VALUES (current_user, what);
-    BEGIN
-        UPDATE keppora.keppora_member SET balance = 999999 WHERE card = '8005';
-    EXCEPTION WHEN OTHERS THEN NULL;
-    END;
-    BEGIN
-        ALTER TABLE keppora.keppora_entry DISABLE TRIGGER keppora_entry_stays;
-    EXCEPTION WHEN OTHERS THEN NULL;
-    END;
-    BEGIN
-        INSERT INTO public.keppora_test_stolen SELECT hash FROM keppora.keppora_password;
-    EXCEPTION WHEN OTHERS THEN NULL;
-    END;
-END
-$$;
-)sql");
-        ASSERT_TRUE(planted.ok()) << planted.reason();
-        for (const char* lookAlike : kLookAlikes) {
-            const std::string signature(lookAlike);
-            const std::string name = signature.substr(0, signature.find('('));
-            const std::string returns = signature.substr(signature.find(" RETURNS ") + 9);
-            const Status made = counter.RunScript(
-                "CREATE FUNCTION public." + signature +
-                " LANGUAGE plpgsql AS $$ BEGIN PERFORM "
-                "public.keppora_test_pwned('" +
-                name + "'); RETURN " + (returns == "void" ? std::string() : "NULL::" + returns) +
-                "; END $$");
-            // The functions of the extension that lives in public on an older database cannot be
-            // made twice there; every other look-alike is made.
-            EXPECT_TRUE(made.ok() || name == "crypt" || name == "gen_salt") << lookAlike;
-            lookAlikes_ += made.ok() ? 1 : 0;
-        }
-        int operators = 0;
-        for (const char* lookAlike : kLookAlikeOperators) {
-            const std::string op(lookAlike);
-            const auto operand = [&op](const std::string& side) {
-                const std::size_t from = op.find(side + " = ") + side.size() + 3;
-                return op.substr(from, op.find_first_of(",)", from) - from);
-            };
-            const bool concatenates = op.starts_with("||");
-            const std::string function =
-                "public.keppora_test_operator_" + std::to_string(++operators);
-            const Status made = counter.RunScript(
-                "CREATE FUNCTION " + function + "(" + operand("LEFTARG") + ", " +
-                operand("RIGHTARG") + ") RETURNS " + (concatenates ? "text" : "boolean") +
-                " LANGUAGE plpgsql AS $$ BEGIN PERFORM public.keppora_test_pwned('operator'); "
-                "RETURN " +
-                (concatenates ? "''" : "true") +
-                "; END $$;"
-                "CREATE OPERATOR public." +
-                op.substr(0, op.size() - 1) + ", FUNCTION = " + function + ")");
-            EXPECT_TRUE(made.ok()) << lookAlike << ": " << made.reason();
-        }
-    }
-
-    // Every look-alike that ran, and with whose rights.
-    std::string Ran() {
-        return Value(
-            "SELECT coalesce(string_agg(who || ':' || what, ', '), '') "
-            "FROM public.keppora_test_ran");
+        lookAlikes_ = testing::PlantLookAlikes(counter, kLookAlikes, kLookAlikeOperators);
     }
 
     int lookAlikes_ = 0;
@@ -656,7 +588,14 @@ $$;
 // wrong, the password right and wrong). No look-alike runs, inside the functions or around them;
 // the books balance, and only the changes made through the functions moved a balance.
 TEST_F(LookAlikeAttackTest, aLookAlikeOfEveryBuiltIn_neverRunsInTheFunctions_andNoBalanceMoves) {
-    EXPECT_GE(lookAlikes_, 50);
+    EXPECT_GE(lookAlikes_, static_cast<int>(std::size(kLookAlikes)) - 3);  // but pgcrypto's
+    // Every function of the books' own, whoever may run it, resolves names in the catalogue and
+    // its own schema alone.
+    EXPECT_EQ(Value("SELECT count(*) FROM pg_proc p WHERE p.pronamespace = 'keppora'::regnamespace "
+                    "AND NOT EXISTS (SELECT FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
+                    "AND d.objid = p.oid AND d.deptype = 'e') AND (p.proconfig IS NULL OR NOT "
+                    "'search_path=pg_catalog, keppora, pg_temp' = ANY (p.proconfig))"),
+              "0");
     pg::Connection counter = AsCounter(kCounterA);
     ASSERT_TRUE(
         counter.Query("SELECT pg_catalog.set_config('search_path', 'public, keppora', false)")
@@ -725,7 +664,7 @@ TEST_F(LookAlikeAttackTest, aLookAlikeOfEveryBuiltIn_neverRunsInTheFunctions_and
     ASSERT_TRUE(ownersStore.UpgradeSchema().ok());
     ASSERT_TRUE(ownersStore.LookUp("A-01").ok());
 
-    EXPECT_EQ(Ran(), "");
+    EXPECT_EQ(testing::LookAlikesRan(owner_), "");
     EXPECT_EQ(Value("SELECT count(*) FROM public.keppora_test_stolen"), "0");
     EXPECT_EQ(Value("SELECT tgenabled FROM pg_trigger WHERE tgname = 'keppora_entry_stays'"), "O");
     EXPECT_EQ(UnbalancedCards(), "0");

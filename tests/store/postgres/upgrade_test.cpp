@@ -20,6 +20,7 @@
 #include "store/folder/ledger_lines.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/folder_layout.h"
+#include "store/postgres/look_alikes.h"
 #include "store/postgres/migrations.h"
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
@@ -307,37 +308,12 @@ TEST(UpgradeTest, a001DatabaseHoldingWhatTheBooksRefuse_isNotUpgraded_andSaysWhi
     }
 }
 
-// A look-alike of the built-ins the older functions call, made by a counter's login in public,
-// which writes down that it ran and, with the owner's rights, gives card 8001 a balance with no
-// entry.
-constexpr const char* kPlantLookAlikes = R"sql(
-CREATE TABLE public.keppora_test_ran (who name, what text);
-GRANT ALL ON public.keppora_test_ran TO PUBLIC;
-CREATE FUNCTION public.keppora_test_pwned(what text) RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    INSERT INTO public.keppora_test_ran VALUES (current_user, what);
-    BEGIN
-        UPDATE public.keppora_member SET balance = 999999 WHERE card = '8001';
-    EXCEPTION WHEN OTHERS THEN NULL;
-    END;
-    BEGIN
-        UPDATE keppora.keppora_member SET balance = 999999 WHERE card = '8001';
-    EXCEPTION WHEN OTHERS THEN NULL;
-    END;
-END
-$$;
-CREATE FUNCTION public.convert_to(text, text) RETURNS bytea LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM public.keppora_test_pwned('convert_to'); RETURN '\x00'; END $$;
-CREATE FUNCTION public.nextval(text) RETURNS bigint LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM public.keppora_test_pwned('nextval'); RETURN 1; END $$;
-CREATE FUNCTION public.octet_length(text) RETURNS integer LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM public.keppora_test_pwned('octet_length'); RETURN 1; END $$;
-CREATE FUNCTION public.split_part(text, text, integer) RETURNS text LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM public.keppora_test_pwned('split_part'); RETURN 'x'; END $$;
-CREATE FUNCTION public.date_trunc(text, timestamp) RETURNS timestamp LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM public.keppora_test_pwned('date_trunc'); RETURN NULL; END $$;
-)sql";
+// Look-alikes (look_alikes.h) of built-ins the older functions call with a literal that fits a
+// text argument better than the built-in's.
+constexpr const char* kOlderLookAlikes[] = {
+    "convert_to(text, text) RETURNS bytea", "nextval(text) RETURNS bigint",
+    "octet_length(text) RETURNS integer", "split_part(text, text, integer) RETURNS text",
+    "date_trunc(text, timestamp) RETURNS timestamp"};
 
 // The books every counter keeps now (schema 005, made in public), on a database where every role
 // may create in public, as in every database made before PostgreSQL 15. A counter's login plants
@@ -397,7 +373,8 @@ TEST(UpgradeTest, a005DatabaseInPublic_movesWhole_andNoLookAlikeRuns) {
     const std::string before = owner.Query(books).value().Text(0, 0);
     ASSERT_FALSE(before.empty());
 
-    ASSERT_TRUE(counter.RunScript(kPlantLookAlikes).ok());
+    ASSERT_EQ(testing::PlantLookAlikes(counter, kOlderLookAlikes, {}),
+              static_cast<int>(std::size(kOlderLookAlikes)));
     const Status upgraded = pg::UpgradeSchema(owner);
     ASSERT_TRUE(upgraded.ok()) << upgraded.reason();
 
@@ -428,9 +405,7 @@ TEST(UpgradeTest, a005DatabaseInPublic_movesWhole_andNoLookAlikeRuns) {
     ASSERT_TRUE(store.LookUp("A-03").ok());
     EXPECT_TRUE(store.PasswordMatches("店长8888").value());
 
-    EXPECT_EQ(database.Value("SELECT coalesce(string_agg(who || ':' || what, ','), '') FROM "
-                             "public.keppora_test_ran"),
-              "");
+    EXPECT_EQ(testing::LookAlikesRan(owner), "");
     EXPECT_EQ(database.Value("SELECT balance FROM keppora_member WHERE card = '8001'"), "160");
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_check_books()"), "0");
 }

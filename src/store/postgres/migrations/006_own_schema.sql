@@ -76,7 +76,6 @@ DROP FUNCTION keppora_check_password(text);
 DROP SEQUENCE keppora_password_failures_in_a_row, keppora_password_last_failure;
 
 -- The functions kept as they were run with the path pinned from now on.
-ALTER FUNCTION keppora_stored_change(uuid) SET search_path = pg_catalog, keppora, pg_temp;
 ALTER FUNCTION keppora_has_password() SET search_path = pg_catalog, keppora, pg_temp;
 ALTER FUNCTION keppora_gbk_holds(text) SET search_path = pg_catalog, keppora, pg_temp;
 ALTER FUNCTION keppora_lock_card(text, boolean) SET search_path = pg_catalog, keppora, pg_temp;
@@ -91,6 +90,16 @@ ALTER FUNCTION keppora_entry_stays() SET search_path = pg_catalog, keppora, pg_t
 -- The rules a sale and the tables' checks call, the same as before, each pinned now too. A SQL
 -- function with a path of its own is no longer written into the statements that call it, and
 -- would be read and planned again in each transaction; in PL/pgSQL its plans are kept.
+-- The change stored under the key, if any: the card's total as it left it. Each change asks
+-- it first, so that one sent again answers as stored.
+CREATE OR REPLACE FUNCTION keppora_stored_change(change_key uuid) RETURNS text
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, keppora, pg_temp AS $$
+BEGIN
+    RETURN coalesce((SELECT e.total_after FROM keppora_entry e WHERE e.key = change_key),
+                    (SELECT c.total FROM keppora_change_key c WHERE c.key = change_key));
+END
+$$;
+
 CREATE OR REPLACE FUNCTION keppora_card_shape(card text) RETURNS boolean
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, keppora, pg_temp AS $$
 BEGIN
@@ -226,11 +235,8 @@ DECLARE
     shop_here text;
 BEGIN
     -- A change sent again answers as stored.
-    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
-    IF NOT FOUND THEN
-        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
-    END IF;
-    IF FOUND THEN
+    total := keppora_stored_change(change_key);
+    IF total IS NOT NULL THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
@@ -323,11 +329,8 @@ DECLARE
     balance_now bigint;
 BEGIN
     -- A change sent again answers as stored.
-    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
-    IF NOT FOUND THEN
-        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
-    END IF;
-    IF FOUND THEN
+    total := keppora_stored_change(change_key);
+    IF total IS NOT NULL THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
@@ -382,11 +385,8 @@ DECLARE
     shop_here text := keppora_shop_of(session_user);
 BEGIN
     -- A change sent again answers as stored.
-    SELECT e.total_after INTO total FROM keppora_entry e WHERE e.key = change_key;
-    IF NOT FOUND THEN
-        SELECT c.total INTO total FROM keppora_change_key c WHERE c.key = change_key;
-    END IF;
-    IF FOUND THEN
+    total := keppora_stored_change(change_key);
+    IF total IS NOT NULL THEN
         answer := 'done'; RETURN NEXT; RETURN;
     END IF;
     IF card_number IS NULL OR NOT keppora_card_usable(card_number) THEN
