@@ -499,6 +499,27 @@ TEST_F(BooksAttackTest, exportOfABookHoldingACardThatNamesAPath_writesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// A name GBK cannot hold, forced past the table's check by hand, is refused by whatever writes
+// the books as GBK (the export, 统计, 查找会员), naming it, rather than written as other bytes.
+TEST_F(BooksAttackTest, textGbkCannotHold_forcedIntoTheBooks_isRefusedNotWrittenAsUtf8) {
+    ASSERT_TRUE(
+        owner_
+            .RunScript("ALTER TABLE keppora_member DROP CONSTRAINT keppora_member_name_check;"
+                       "UPDATE keppora_member SET name = '张😀' WHERE card = '8002'")
+            .ok());
+    PgStore counter(counterA_);
+    const Result<ShopReport> report = counter.ReadReport(DayOf(CurrentTime()));
+    EXPECT_EQ(report.kind(), Failure::Refused);
+    EXPECT_NE(report.reason().find("张😀"), std::string::npos) << report.reason();
+    EXPECT_EQ(counter.OpenMemberSearch().kind(), Failure::Refused);
+    TempFolder parent;
+    const std::string folder = parent.File("shop");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const Result<pg::ExportedFolder> exported = pg::ExportFolder(owner_, folder);
+    EXPECT_EQ(exported.kind(), Failure::Refused);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/vip.ini")) << "no member file of other bytes";
+}
+
 // A look-alike (look_alikes.h) of every built-in the functions call, and of the functions' own
 // names. A look-alike wins over a built-in when its arguments fit better ('GBK' as text rather
 // than name) or, on a path that puts public first, when they fit as well.
