@@ -1,6 +1,7 @@
 #include "database/database_commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,12 +50,19 @@ int ExportFolder(PgStore& store, const std::string& folder) {
     return 0;
 }
 
-// The server's set-up, which would let a counter's login reach past its functions: told with
-// the SQL that mends it, and the check goes no further.
-int SetupRefused(const std::vector<pg::SetupProblem>& problems) {
+// What of the server's set-up would let a counter's login reach past its functions, told with
+// the SQL that mends it: the exit code then, nothing when all is well.
+std::optional<int> SetupRefused(PgStore& store) {
+    const Result<std::vector<pg::SetupProblem>> problems = pg::SetupProblems(store.connection());
+    if (!problems.ok()) {
+        return FailOnTerminal(problems.reason());
+    }
+    if (problems->empty()) {
+        return std::nullopt;
+    }
     std::string told = "数据库的权限设置不安全，Keppora 没有继续：\n";
     std::string mends;
-    for (const pg::SetupProblem& problem : problems) {
+    for (const pg::SetupProblem& problem : *problems) {
         told += "  " + problem.problem + "\n";
         mends += "  " + problem.mend + "\n";
     }
@@ -63,12 +71,8 @@ int SetupRefused(const std::vector<pg::SetupProblem>& problems) {
 }
 
 int CheckBooks(PgStore& store) {
-    const Result<std::vector<pg::SetupProblem>> problems = pg::SetupProblems(store.connection());
-    if (!problems.ok()) {
-        return FailOnTerminal(problems.reason());
-    }
-    if (!problems->empty()) {
-        return SetupRefused(*problems);
+    if (const std::optional<int> refused = SetupRefused(store)) {
+        return *refused;
     }
     const Result<pg::BooksCheck> check = pg::CheckBooks(store.connection());
     if (!check.ok()) {
@@ -101,12 +105,8 @@ int CheckBooks(PgStore& store) {
 
 int Upgrade(PgStore& store) {
     // Upgraded already, as every command of the owner's is; the set-up is told all the same.
-    const Result<std::vector<pg::SetupProblem>> problems = pg::SetupProblems(store.connection());
-    if (!problems.ok()) {
-        return FailOnTerminal(problems.reason());
-    }
-    if (!problems->empty()) {
-        return SetupRefused(*problems);
+    if (const std::optional<int> refused = SetupRefused(store)) {
+        return *refused;
     }
     WriteToTerminal(stdout, store.Describe() + " 里的表是这个版本的 Keppora 的（版本 " +
                                 std::to_string(pg::Migrations().size()) + "）。\n");
