@@ -30,15 +30,12 @@ Result<std::string> MemberFileBytes(const Rows& members) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(members.count()) * 64);
     for (int row = 0; row < members.count(); ++row) {
-        std::array<std::string, 4> items;  // card, name, phone, points
-        for (std::size_t column = 0; column < items.size(); ++column) {
-            Result<std::string> gbk = StoredGbk(members.Text(row, static_cast<int>(column)));
-            if (!gbk.ok()) {
-                return gbk.status();
-            }
-            items[column] = std::move(gbk).value();
+        const Result<std::array<std::string, 4>> items = MemberItemsAsGbk(members, row);
+        if (!items.ok()) {
+            return items.status();
         }
-        AppendMemberSection(bytes, items[0], items[1], items[2], items[3]);
+        const auto& [card, name, phone, points] = *items;
+        AppendMemberSection(bytes, card, name, phone, points);
     }
     return bytes;
 }

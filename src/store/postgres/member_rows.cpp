@@ -60,21 +60,30 @@ Result<std::string> HistoryOf(const Rows& rows, int column) {
     return history;
 }
 
+Result<std::array<std::string, 4>> MemberItemsAsGbk(const Rows& members, int row) {
+    std::array<std::string, 4> items;
+    for (std::size_t column = 0; column < items.size(); ++column) {
+        Result<std::string> bytes = StoredGbk(members.Text(row, static_cast<int>(column)));
+        if (!bytes.ok()) {
+            return bytes.status();
+        }
+        items[column] = std::move(bytes).value();
+    }
+    return items;
+}
+
 Result<MemberTable> MemberTableOf(const Rows& members) {
     MemberTableBuilder table;
     table.Reserve(static_cast<std::size_t>(members.count()),
                   static_cast<std::size_t>(members.count()) * 32);
     for (int row = 0; row < members.count(); ++row) {
-        std::array<std::string, 4> items;  // card, name, phone, points
-        for (std::size_t column = 0; column < items.size(); ++column) {
-            Result<std::string> bytes = StoredGbk(members.Text(row, static_cast<int>(column)));
-            if (!bytes.ok()) {
-                return bytes.status();
-            }
-            items[column] = std::move(bytes).value();
+        const Result<std::array<std::string, 4>> items = MemberItemsAsGbk(members, row);
+        if (!items.ok()) {
+            return items.status();
         }
-        if (!items[1].empty() || !items[3].empty()) {
-            table.Add(items[0], items[1], items[2], items[3]);
+        const auto& [card, name, phone, points] = *items;
+        if (!name.empty() || !points.empty()) {
+            table.Add(card, name, phone, points);
         }
     }
     return std::move(table).Finish();

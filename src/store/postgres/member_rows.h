@@ -3,6 +3,7 @@
 // The database's members and entries as the store's rows: the member table for finding a
 // member, the report and the exports, and each entry for the lines of a history or the ledger.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ inline const std::string kHistoryQuery =
 // text GBK holds; text that is not (put in by hand around the books' checks) is refused, naming
 // it, never written as other bytes.
 [[nodiscard]] Result<std::string> StoredGbk(std::string_view text);
+
+// A row of kMembersQuery's as GBK bytes, as StoredGbk gives them: card, name, phone, points.
+[[nodiscard]] Result<std::array<std::string, 4>> MemberItemsAsGbk(const Rows& members, int row);
 
 // The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
 // enrolment order, with their texts as StoredGbk gives them; refused as StoredGbk refuses.
