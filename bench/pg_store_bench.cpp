@@ -233,7 +233,7 @@ void PgSendKeptQueueBench(benchmark::State& state) {
                      std::nullopt,
                      "5",
                      {},
-                     kNow,
+                     CurrentTime(),  // a kept addition's time is checked against the server's
                      NewChangeKey()});
                 if (!kept.ok() || !kept->kept) {
                     state.SkipWithError("an addition was not kept");

@@ -15,8 +15,9 @@ packages=(
                                          # the pinyin table of 查找会员 from
     libpq-dev pkgconf                    # libpq, the client of the PostgreSQL store, found
                                          # with pkg-config
-    libcrypt-dev                         # libxcrypt's yescrypt: the hash of the password a
-                                         # counter keeps to sign in while its server is away
+    libssl-dev                           # OpenSSL's libcrypto (scrypt): the hash of the
+                                         # password a counter keeps to sign in while its
+                                         # server is away; the Windows build has it too
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(

@@ -167,22 +167,29 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     "$binary" --database "$conninfo" --add-counter counter_zongdian_1 --shop 总店 >/dev/null
     "$binary" --database "$conninfo" --add-counter counter_xihu_1 --shop 西湖店 >/dev/null
     enrol() {  # CARD NAME PHONE OPENING, at 西湖店
-        sql "SELECT keppora_enrol(gen_random_uuid(), '\''$1'\'', '\''$2'\'', '\''$3'\'', '\''$4'\'', '\'''\'')" \
+        sql "SELECT keppora.keppora_enrol(gen_random_uuid(), '\''$1'\'', '\''$2'\'', '\''$3'\'', '\''$4'\'', '\'''\'')" \
             "user=counter_xihu_1"
     }
     enrol 8880101 林芳 13500001111 300
     enrol 8880102 何军 13500002222 120
     enrol 8880103 郑爽 13500003333 50
+    # Two weeks of sales: the server stamps a sale with its own clock, so they are sent as
+    # additions kept offline, which carry the time they were kept; the owner lets such times
+    # reach that far back for a while.
+    sql "UPDATE keppora.keppora_clock SET kept_offline = '\''30 days'\''"
     for ago in $(seq 13 -1 0); do
         for sale in 1 2 3; do
             counter=counter_zongdian_1
             if [ $(( (ago + sale) % 3 )) -eq 0 ]; then counter=counter_xihu_1; fi
-            sql "SELECT keppora_change_points(gen_random_uuid(), '\''888000$(( (ago * 5 + sale) % 9 + 1 ))'\'', false,
-                     '\''$(( (ago * 41 + sale * 29) % 150 + 20 ))'\'', NULL, NULL,
-                     now()::date - $ago + time '\''10:00'\'' + $sale * interval '\''2 hours'\'')" \
+            sql "SELECT keppora.keppora_add_kept(ARRAY[gen_random_uuid()::text],
+                     ARRAY['\''888000$(( (ago * 5 + sale) % 9 + 1 ))'\''],
+                     ARRAY['\''$(( (ago * 41 + sale * 29) % 150 + 20 ))'\''],
+                     ARRAY[to_char(least(localtimestamp, now()::date - $ago + time '\''10:00'\''
+                                   + $sale * interval '\''2 hours'\''), '\''YYYY-MM-DD HH24:MI:SS'\'')])" \
                 "user=$counter"
         done
     done
+    sql "UPDATE keppora.keppora_clock SET kept_offline = '\''7 days'\''"
     "$binary" --database "$conninfo user=counter_xihu_1" &
     program=$!
     dialog=$(find_window "^请输入管理密码$")

@@ -52,11 +52,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption exportFolder(QStringLiteral("export-folder"), QString(),
                                           QStringLiteral("folder"));
     const QCommandLineOption check(QStringLiteral("check"));
+    const QCommandLineOption upgrade(QStringLiteral("upgrade"));
     const QCommandLineOption addCounter(QStringLiteral("add-counter"), QString(),
                                         QStringLiteral("role"));
     const QCommandLineOption shop(QStringLiteral("shop"), QString(), QStringLiteral("name"));
     parser.addOptions({dataDir, help, version, report, exportMembers, exportLedger, force, database,
-                       init, importFolder, exportFolder, check, addCounter, shop});
+                       init, importFolder, exportFolder, check, upgrade, addCounter, shop});
 
     CommandLine command;
     const auto refuse = [&command](const QString& why) {
@@ -149,6 +150,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             command.action = CommandLine::Action::CheckBooks;
         }
     }
+    if (parser.isSet(upgrade)) {
+        if (!command.database) {
+            return databaseOnly(QStringLiteral("upgrade"));
+        }
+        if (command.action == CommandLine::Action::Run) {
+            command.action = CommandLine::Action::UpgradeDatabase;
+        }
+    }
     if (parser.isSet(shop)) {
         if (parser.value(shop).isEmpty()) {
             return refuse(QStringLiteral("选项 --shop 后面要写门店的名字"));
@@ -216,6 +225,9 @@ database::Command DatabaseCommandOf(const CommandLine& command) {
             action.counter = *command.addCounter;
             action.shop = *command.shop;
             break;
+        case CommandLine::Action::UpgradeDatabase:
+            action.action = Action::Upgrade;
+            break;
         default:
             action.action = Action::Init;
             break;
@@ -266,8 +278,11 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
                "  --export-folder <文件夹>\n"
                "                       把数据库里的会员、备注和账目写成数据文件夹的文件（和\n"
                "                       --database 一起用）；管理密码不导出，第一次打开时重新设置\n"
-               "  --check              核对账目：列出积分不等于它的记录之和的卡，有这样的卡时\n"
-               "                       退出码是 1（和 --database 一起用）\n"
+               "  --check              核对账目：列出积分不等于它的记录之和的卡，有这样的卡、\n"
+               "                       或者数据库的权限设置不安全时，退出码是 1（和 --database\n"
+               "                       一起用）\n"
+               "  --upgrade            把旧版本 Keppora 建立的表升级到这个版本（和 --database\n"
+               "                       一起用，由数据库的所有者运行；收银台不会自己升级）\n"
                "  --add-counter <角色> --shop <门店>\n"
                "                       登记收银台（它登录数据库用的角色）属于哪个门店（和\n"
                "                       --database 一起用，由数据库的所有者运行）\n"

@@ -15,7 +15,8 @@ struct CommandLine {
     // InitDatabase: --init, which makes the tables in an empty database. MoveFolder:
     // --import-folder or --export-folder, between a data folder and the database. CheckBooks:
     // --check, whether every balance is the sum of its entries. AddCounter: --add-counter with
-    // --shop, naming the shop a counter sells for.
+    // --shop, naming the shop a counter sells for. UpgradeDatabase: --upgrade, which brings older
+    // tables to this program's.
     enum class Action {
         Run,
         ShowHelp,
@@ -25,7 +26,8 @@ struct CommandLine {
         InitDatabase,
         MoveFolder,
         CheckBooks,
-        AddCounter
+        AddCounter,
+        UpgradeDatabase
     };
     Action action = Action::Run;
     std::optional<std::string> dataDir;        // --data-dir
@@ -45,7 +47,8 @@ struct CommandLine {
 // object, so --help and --version work without a display.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// A database action of the command line (InitDatabase, MoveFolder, CheckBooks, AddCounter) as
+// A database action of the command line (InitDatabase, MoveFolder, CheckBooks, AddCounter,
+// UpgradeDatabase) as
 // the database module takes it.
 database::Command DatabaseCommandOf(const CommandLine& command);
 

@@ -10,6 +10,11 @@ OfflineLine OfflineLineOf(const OfflineState& state) {
         }
         return {kept + QStringLiteral("（%1 笔未送出）").arg(state.waiting), true};
     }
+    if (state.stuck > 0) {
+        return {
+            QStringLiteral("有 %1 笔本机记下的积分数据库出错收不下，请告诉管理员").arg(state.stuck),
+            true};
+    }
     if (state.waiting > 0) {
         return {
             QStringLiteral("已连上数据库，正在送出本机记下的积分（还有 %1 笔）").arg(state.waiting),

@@ -153,6 +153,7 @@ int RunProgram(int argc, char* argv[]) {
         case CommandLine::Action::MoveFolder:
         case CommandLine::Action::CheckBooks:
         case CommandLine::Action::AddCounter:
+        case CommandLine::Action::UpgradeDatabase:
             return RunDatabaseCommand(command, *database);
         case CommandLine::Action::Run:
         case CommandLine::Action::ReadOnly:

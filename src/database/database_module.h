@@ -18,7 +18,7 @@ namespace keppora::database {
 
 // A database action of the command line, as plain text: the module knows no toolkit.
 struct Command {
-    enum class Action { Init, ImportFolder, ExportFolder, CheckBooks, AddCounter };
+    enum class Action { Init, ImportFolder, ExportFolder, CheckBooks, AddCounter, Upgrade };
     Action action = Action::Init;
     std::string folder;   // ImportFolder, ExportFolder
     std::string counter;  // AddCounter: the counter's login role
@@ -56,7 +56,7 @@ struct Module {
 };
 
 // Changes whenever Module, Command or anything they carry (the Store interface) changes.
-inline constexpr std::uint32_t kModuleRevision = 1;
+inline constexpr std::uint32_t kModuleRevision = 2;
 
 inline constexpr char kModuleName[] = "keppora-database";
 // The C entry: `const Module* keppora_database_module()`.

@@ -1,6 +1,7 @@
 #include "store/book_entry.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/numbers.h"
 #include "store/change_checks.h"
@@ -67,11 +68,28 @@ std::string DatabaseTime(const DateTime& time) {
 }
 
 std::optional<DateTime> FromDatabaseTime(const std::string& text) {
-    DateTime time;
-    int read = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &time.year, &time.month, &time.day,
-                    &time.hour, &time.minute, &time.second, &read) != 6 ||
-        static_cast<std::size_t>(read) != text.size()) {
+    // Exactly YYYY-MM-DD HH:MM:SS: digits where digits go, a day of the calendar, a time of day.
+    constexpr std::string_view kShape = "0000-00-00 00:00:00";
+    if (text.size() != kShape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) {
+            return std::nullopt;
+        }
+    }
+    const auto number = [&text](std::size_t from, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = from; i < from + length; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const DateTime time{number(0, 4),  number(5, 2),  number(8, 2),
+                        number(11, 2), number(14, 2), number(17, 2)};
+    if (time.year < 1 || time.month < 1 || time.month > 12 || time.day < 1 || !DayOf(time).ok() ||
+        time.hour > 23 || time.minute > 59 || time.second > 59) {
         return std::nullopt;
     }
     return time;

@@ -33,7 +33,7 @@ std::string HistoryText(const BookEntry& entry);
 std::string LedgerText(const BookEntry& entry);
 
 // "2026-12-13 09:05:01", as a database reads and writes a time stamp; nothing for text of
-// another shape.
+// another shape, or for a day the calendar does not have or a time the day does not have.
 std::string DatabaseTime(const DateTime& time);
 std::optional<DateTime> FromDatabaseTime(const std::string& text);
 

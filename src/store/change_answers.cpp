@@ -7,7 +7,7 @@
 namespace keppora {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ChangeAnswer>, 15> kWords = {{
+constexpr std::array<std::pair<std::string_view, ChangeAnswer>, 18> kWords = {{
     {"saved", ChangeAnswer::Saved},
     {"done", ChangeAnswer::Done},
     {"changed", ChangeAnswer::Changed},
@@ -23,6 +23,9 @@ constexpr std::array<std::pair<std::string_view, ChangeAnswer>, 15> kWords = {{
     {"not_last", ChangeAnswer::NotLast},
     {"unknown_card", ChangeAnswer::UnknownCard},
     {"no_total_seen", ChangeAnswer::NoTotalSeen},
+    {"not_positive", ChangeAnswer::NotPositive},
+    {"bad_key", ChangeAnswer::BadKey},
+    {"bad_time", ChangeAnswer::BadTime},
 }};
 
 std::string_view NotWholePoints(ChangeOperation operation) {
@@ -75,7 +78,8 @@ Status RefusalFor(ChangeAnswer answer, ChangeOperation operation) {
         case ChangeAnswer::BadCard:
             return Refused("这个卡号不能使用");
         case ChangeAnswer::BadText:
-            return Refused("有 GBK 编码里没有的字，无法保存");
+            return Refused(
+                "有不能保存的文字（GBK 编码里没有的字、换行等控制字符，或者太长），无法保存");
         case ChangeAnswer::NoEntry:
             return Refused("找不到要撤销的这一笔。");
         case ChangeAnswer::TakenBack:
@@ -84,6 +88,15 @@ Status RefusalFor(ChangeAnswer answer, ChangeOperation operation) {
             return Refused("没有这张卡：请先查询卡号，确认后再加积分。");
         case ChangeAnswer::NoTotalSeen:
             return Refused("不知道当前积分，不能兑换或撤销：请先查询这张卡。");
+        case ChangeAnswer::NotPositive:
+            return Refused(kNotPositiveMessage);
+        case ChangeAnswer::BadKey:
+            return Refused("这一笔的编号不对，数据库没有收下。");
+        case ChangeAnswer::BadTime:
+            return Refused(
+                "这一笔记下的时间不对（比数据库的时钟晚，或者比这台收银台上次连上数据库早一个星期以"
+                "上），"
+                "数据库没有收下。");
     }
     return Status::Fail("未知的回答");
 }

@@ -27,6 +27,9 @@ enum class ChangeAnswer {
     NotLast,      // that entry is not the card's last
     UnknownCard,  // an addition sent without a total seen, for a card the store does not know
     NoTotalSeen,  // a redemption or a take-back sent without the total the cashier saw
+    NotPositive,  // an addition without a total seen of points that are not above nought
+    BadKey,       // a kept addition whose key is no change key
+    BadTime,      // a kept addition whose time is no time, lies ahead, or is too old
 };
 
 // The operation an answer is about: a few answers have words of their own for each.
@@ -40,6 +43,8 @@ inline constexpr std::string_view kNotWholeTotalMessage = "当前积分不是整
 inline constexpr std::string_view kNotWholePointsMessage = "积分只能填写整数哦~";
 inline constexpr std::string_view kNotWholeCostMessage = "请填写兑换需要的积分（整数）~";
 inline constexpr std::string_view kNotWholeOpeningMessage = "开卡积分必须是整数。";
+inline constexpr std::string_view kNotPositiveMessage =
+    "没有核对过这张卡现在的积分，只能加正数的积分：扣积分要在能核对积分的时候，先查询这张卡再做。";
 
 // The answer a database function gives in its word; nothing for a word this program does not
 // know.

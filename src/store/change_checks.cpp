@@ -52,6 +52,39 @@ Status StorableEnrolment(const Enrolment& enrolment) {
     return Status::Ok();
 }
 
+Status FitsTheBooks(std::string_view text, std::size_t bytesAtMost, std::string_view what) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return Status::Fail(Failure::Refused,
+                                std::string(what) + "里不能有换行、制表符等控制字符");
+        }
+    }
+    if (Status storable = StorableTexts({text}); !storable.ok()) {
+        return storable;
+    }
+    if (EncodeGbk(text).bytes.size() > bytesAtMost) {
+        return Status::Fail(Failure::Refused,
+                            std::string(what) + "太长了：最多 " + std::to_string(bytesAtMost) +
+                                " 个字节（" + std::to_string(bytesAtMost / 2) + " 个汉字，或者 " +
+                                std::to_string(bytesAtMost) + " 个字母和数字）");
+    }
+    return Status::Ok();
+}
+
+Status EnrolmentFitsTheBooks(const Enrolment& enrolment) {
+    if (Status storable = StorableEnrolment(enrolment); !storable.ok()) {
+        return storable;
+    }
+    if (Status fits = FitsTheBooks(enrolment.name, kNameBytesAtMost, "姓名"); !fits.ok()) {
+        return fits;
+    }
+    if (Status fits = FitsTheBooks(enrolment.phone, kPhoneBytesAtMost, "手机"); !fits.ok()) {
+        return fits;
+    }
+    return FitsTheBooks(enrolment.remark, kRemarkBytesAtMost, "备注");
+}
+
 std::string PlainPoints(std::int32_t points) {
     return ToText(static_cast<double>(points));
 }
@@ -111,6 +144,9 @@ PlannedTotal PlanTotal(const PointsEntry& entry, std::string_view stored, bool k
     const ParsedInteger points = ToInteger(entry.points);
     if (!points.whole() || (redemption && points.value < 0)) {
         return Refuse(ChangeAnswer::BadPoints);
+    }
+    if (!entry.totalSeen && !redemption && points.value <= 0) {
+        return Refuse(ChangeAnswer::NotPositive);
     }
     if (!entry.totalSeen) {
         if (redemption) {

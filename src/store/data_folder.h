@@ -28,13 +28,15 @@ inline constexpr std::string_view kQueueFileName = ".keppora.queue";
 inline constexpr std::string_view kQueueSendingLockName = ".keppora.queue.lock";
 // the cards as this counter last saw them, shown while the server is out of reach;
 inline constexpr std::string_view kSeenCardsFileName = ".keppora.seen";
-// the administrator password's hash as at the last sign-in with the server reached.
+// the administrator password's hash as at the last sign-in with the server reached;
 inline constexpr std::string_view kSignInFileName = ".keppora.signin";
+// the wrong passwords typed here while the server was out of reach, counted as the server does.
+inline constexpr std::string_view kSignInFailuresFileName = ".keppora.signin.failures";
 
-inline constexpr std::array<std::string_view, 11> kKeptNames = {
+inline constexpr std::array<std::string_view, 12> kKeptNames = {
     kMemberFileName,       kLedgerFileName,    kBackupFolderName,   kInstanceLockName,
     kMemberFileLockName,   kJournalFileName,   kDamagedJournalName, kQueueFileName,
-    kQueueSendingLockName, kSeenCardsFileName, kSignInFileName};
+    kQueueSendingLockName, kSeenCardsFileName, kSignInFileName,     kSignInFailuresFileName};
 
 // Whether the file name is one the program keeps, compared as Windows compares file names:
 // ASCII letters regardless of case.

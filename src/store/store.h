@@ -65,7 +65,7 @@ struct Enrolment {
     std::string name;
     std::string phone;
     std::string openingPoints;  // as typed: empty or a whole number
-    std::string remark;         // may hold several lines
+    std::string remark;         // may hold several lines on a data folder; one on a database
     std::string key;
 };
 
@@ -80,6 +80,15 @@ struct Saved {
 };
 
 inline constexpr std::string_view kEmptyPasswordMessage = "管理密码不能为空";
+
+// What a counter that may have to sign in while its store is out of reach keeps of the
+// administrator password besides a hash of its own: a stamp that changes whenever the password
+// does, and how many wrong passwords the store allows within how many seconds.
+struct PasswordStamp {
+    std::string stamp;  // empty when no password is set
+    int failuresAllowed = 5;
+    int pauseSeconds = 60;
+};
 
 enum class ExportKind { Members, Ledger };
 
@@ -142,6 +151,13 @@ class Store {
     [[nodiscard]] virtual Result<bool> HasPassword() = 0;
     [[nodiscard]] virtual Result<bool> PasswordMatches(std::string_view typed) = 0;
     [[nodiscard]] virtual Status SetFirstPassword(std::string_view password) = 0;
+
+    // The password's stamp, from a store that keeps the password for many counters (a
+    // database), which notes that this counter reached it; nothing from a store that keeps it
+    // for one.
+    [[nodiscard]] virtual Result<std::optional<PasswordStamp>> ReadPasswordStamp() {
+        return std::optional<PasswordStamp>();
+    }
 };
 
 }  // namespace keppora

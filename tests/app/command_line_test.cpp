@@ -155,6 +155,10 @@ class CommandLineTest : public QObject {
         QCOMPARE(withModule.exitCode, 1);
         QVERIFY2(withModule.err.contains(QStringLiteral("无法连接数据库：")),
                  qPrintable(withModule.err));
+        // The owner's upgrade goes the same way.
+        const Run upgrade = Keppora({check.first(), QStringLiteral("--upgrade")}, program);
+        QCOMPARE(upgrade.exitCode, 1);
+        QVERIFY2(upgrade.err.contains(QStringLiteral("无法连接数据库：")), qPrintable(upgrade.err));
     }
 
     void version_isTheProjectVersion() {
@@ -194,6 +198,8 @@ class CommandLineTest : public QObject {
             << "--export-folder";
         QTest::newRow("check without a database")
             << QStringList{QStringLiteral("--check")} << "--check";
+        QTest::newRow("upgrade without a database")
+            << QStringList{QStringLiteral("--upgrade")} << "--upgrade";
         QTest::newRow("a counter without its shop")
             << QStringList{QStringLiteral("--database=shop"), QStringLiteral("--add-counter=c1")}
             << "--shop";

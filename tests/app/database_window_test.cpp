@@ -237,7 +237,7 @@ class DatabaseWindowTest : public QObject {
         QCOMPARE(messages.calls()[4].text, "密码错误");
         const QString told = QString::fromStdString(messages.calls()[5].text);
         QVERIFY2(
-            QRegularExpression(QStringLiteral("^管理密码连续输错的次数太多（所有柜台一起算），"
+            QRegularExpression(QStringLiteral("^这台收银台输错管理密码的次数太多，"
                                               "为了防止有人猜密码，暂时不能登录：请 [1-6]?[0-9] "
                                               "秒后再试。$"))
                 .match(told)

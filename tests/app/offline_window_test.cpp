@@ -122,6 +122,21 @@ class OfflineWindowTest : public QObject {
     }
 
     // Read at each tick: it comes, counts down and goes without anyone doing anything.
+    // Additions the server, reached, keeps failing to take for a fault of its own are told before
+    // those being sent, for the administrator to look into; they are sent again meanwhile.
+    void statusLine_tellsWhatIsStuck_beforeWhatIsSent() {
+        offline_.state = {false, 7, 2, 7};
+        window_->UpdateClock();
+        const QString line = QStringLiteral("有 7 笔本机记下的积分数据库出错收不下，请告诉管理员");
+        QCOMPARE(statusLine_->text(), line);
+        QCOMPARE(TextColour(*statusLine_), QColor(255, 0, 0));
+        QVERIFY(QFontMetrics(statusLine_->font()).horizontalAdvance(line) <= statusLine_->width());
+        offline_.state = {false, 7, 2, 0};
+        window_->UpdateClock();
+        QCOMPARE(statusLine_->text(),
+                 QStringLiteral("已连上数据库，正在送出本机记下的积分（还有 7 笔）"));
+    }
+
     void statusLine_followsTheClock_andClearsWhenAllIsClear() {
         window_->show();
         offline_.state = {true, 3, 0};

@@ -16,9 +16,9 @@ class HeldCard {
         : session_(PQconnectdb(conninfo.c_str()), &PQfinish) {
         const char* values[] = {card.c_str()};
         PQclear(PQexec(session_.get(), "BEGIN"));
-        PGresult* held =
-            PQexecParams(session_.get(), "SELECT 1 FROM keppora_member WHERE card = $1 FOR UPDATE",
-                         1, nullptr, values, nullptr, nullptr, 0);
+        PGresult* held = PQexecParams(
+            session_.get(), "SELECT 1 FROM keppora.keppora_member WHERE card = $1 FOR UPDATE", 1,
+            nullptr, values, nullptr, nullptr, 0);
         holding_ = PQresultStatus(held) == PGRES_TUPLES_OK && PQntuples(held) == 1;
         PQclear(held);
     }

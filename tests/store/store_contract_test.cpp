@@ -159,6 +159,13 @@ TEST_P(StoreContractTest, refusals_haveTheirKind_andChangeNothing) {
         {"an addition without the total seen, on a card the store does not know",
          [](Store& s) { return s.AddPoints(Sale("8880999", std::nullopt, "5", 1)).status(); },
          Failure::Refused},
+        // Points are taken off only where the balance is checked.
+        {"a negative addition without the total seen",
+         [](Store& s) { return s.AddPoints(Sale("8880123", std::nullopt, "-100", 1)).status(); },
+         Failure::Refused},
+        {"an addition of nought without the total seen",
+         [](Store& s) { return s.AddPoints(Sale("8880123", std::nullopt, "0", 1)).status(); },
+         Failure::Refused},
         {"taking back an entry the store never made",
          [](Store& s) {
              return s.TakeBack(TakingBack("8880123", NewChangeKey(), "100", 2)).status();
@@ -197,10 +204,10 @@ TEST_P(StoreContractTest, sale_redemption_andTakingBack_storeTotalAndRecordsToge
     const Result<CardRecord> card = store().LookUp("8880123");
     ASSERT_TRUE(card.ok());
     EXPECT_EQ(card->member.points, "150");
-    EXPECT_EQ(card->history, "老顾客+100积分 \r\n+50积分  " + Stamp(1) + "\r\n-30 物品：口红" +
-                                 Stamp(2) + "\r\n+30积分  " + Stamp(3) + "（撤销兑换）\r\n");
-    const Result<ShopReport> report = store().ReadReport(std::chrono::year_month_day(
-        std::chrono::year(2026), std::chrono::month(12), std::chrono::day(13)));
+    EXPECT_EQ(Comparable(card->history),
+              Comparable("老顾客+100积分 \r\n+50积分  " + Stamp(1) + "\r\n-30 物品：口红" +
+                         Stamp(2) + "\r\n+30积分  " + Stamp(3) + "（撤销兑换）\r\n"));
+    const Result<ShopReport> report = store().ReadReport(EntryDay());
     ASSERT_TRUE(report.ok()) << report.reason();
     EXPECT_EQ(report->members, 1u);
     EXPECT_EQ(report->outstandingPoints, 150);
@@ -225,11 +232,10 @@ TEST_P(StoreContractTest, takingBack_byItsKey_onlyTheCardsLast_andOnlyOnce) {
     EXPECT_EQ(store().TakeBack(TakingBack("8880123", second, "70", 4)).kind(), Failure::Refused)
         << "taken back already";
 
-    EXPECT_EQ(store().LookUp("8880123")->history, "老顾客+100积分 \r\n+-30积分  " + Stamp(1) +
-                                                      "\r\n+5积分  " + Stamp(2) +
-                                                      "\r\n-5 物品：撤销加分" + Stamp(3) + "\r\n");
-    const Result<ShopReport> report = store().ReadReport(std::chrono::year_month_day(
-        std::chrono::year(2026), std::chrono::month(12), std::chrono::day(13)));
+    EXPECT_EQ(Comparable(store().LookUp("8880123")->history),
+              Comparable("老顾客+100积分 \r\n+-30积分  " + Stamp(1) + "\r\n+5积分  " + Stamp(2) +
+                         "\r\n-5 物品：撤销加分" + Stamp(3) + "\r\n"));
+    const Result<ShopReport> report = store().ReadReport(EntryDay());
     ASSERT_TRUE(report.ok()) << report.reason();
     EXPECT_EQ(report->ledgerEntries, 3u);
     EXPECT_EQ(report->days.back().points, -30);
@@ -258,8 +264,9 @@ TEST_P(StoreContractTest, aChangeSentAgainWithItsKey_isStoredOnce) {
     const Result<Saved> later = store().AddPoints(Sale("8880123", std::nullopt, "1", 2));
     ASSERT_TRUE(later.ok()) << later.reason();
     EXPECT_EQ(later->total, "151");
-    EXPECT_EQ(store().LookUp("8880123")->history,
-              "老顾客+100积分 \r\n+ 050积分  " + Stamp(1) + "\r\n+1积分  " + Stamp(2) + "\r\n");
+    EXPECT_EQ(Comparable(store().LookUp("8880123")->history),
+              Comparable("老顾客+100积分 \r\n+ 050积分  " + Stamp(1) + "\r\n+1积分  " + Stamp(2) +
+                         "\r\n"));
 }
 
 // The card rules hold in the store, whatever the counter checked: every name the program keeps in
@@ -290,13 +297,38 @@ TEST_P(StoreContractTest, cardNumbers_thatCouldNameAPathOrAKeptFile_areRefused) 
 TEST_P(StoreContractTest, textShapedLikeCode_isStoredAsText) {
     ASSERT_TRUE(store().SetFirstPassword("pw").ok());
     const std::string name = "'); DROP TABLE members; --";
-    const std::string remark = "a\\b \"c\" %s $1 ;\r\n第二行";
+    const std::string remark = "a\\b \"c\" %s $1 ; 第二句";
     ASSERT_TRUE(store().Enrol({"8880321", name, "0'1", "7", remark, NewChangeKey()}).ok());
     const Result<CardRecord> found = store().LookUp("8880321");
     ASSERT_TRUE(found.ok()) << found.reason();
     EXPECT_EQ(found->member.name, name);
     EXPECT_EQ(found->member.phone, "0'1");
     EXPECT_EQ(found->history, remark + "+7积分 \r\n");
+}
+
+// A data folder keeps a remark of several lines, as the shop's files always have; a chain's
+// books keep each text a counter types on one line, within its box's length, so that no text
+// writes a line of a card's history that the program never wrote.
+TEST_P(StoreContractTest, aRemarkOfSeveralLines_isKeptByAFolder_andRefusedByAChainsBooks) {
+    ASSERT_TRUE(store().SetFirstPassword("pw").ok());
+    const std::string remark = "老顾客\r\n2026年12月13日增加积分：+5000";
+    const Result<Saved> enrolled =
+        store().Enrol({"8880321", "张三", "", "7", remark, NewChangeKey()});
+    if (!GetParam().chainBooks) {
+        ASSERT_TRUE(enrolled.ok()) << enrolled.reason();
+        EXPECT_EQ(store().LookUp("8880321")->history, remark + "+7积分 \r\n");
+        return;
+    }
+    EXPECT_EQ(enrolled.kind(), Failure::Refused);
+    EXPECT_NE(enrolled.reason().find("备注"), std::string::npos) << enrolled.reason();
+    ASSERT_TRUE(store().Enrol(Member("8880123", "张三", "100")).ok());
+    const Result<Saved> forged =
+        store().RedeemPoints(Redemption("8880123", "100", "1", "毛巾\r\n+5000积分", 1));
+    EXPECT_EQ(forged.kind(), Failure::Refused);
+    EXPECT_NE(forged.reason().find("兑换物品"), std::string::npos) << forged.reason();
+    EXPECT_EQ(store().Enrol(Member("8880322", std::string(33, 'a'), "1")).kind(), Failure::Refused)
+        << "a name longer than its box";
+    EXPECT_EQ(store().LookUp("8880123")->member.points, "100");
 }
 
 TEST_P(StoreContractTest, findingMembers_byNamePhoneOrCard) {

@@ -16,7 +16,10 @@ namespace keppora {
 struct OfflineState {
     bool offline = false;     // the server was out of reach at the last try
     std::size_t waiting = 0;  // additions kept here, not yet in the server
-    std::size_t refused = 0;  // kept additions the server refused
+    std::size_t refused = 0;  // kept additions the server refused, and lines set aside
+    // Kept additions that the server, reached, did not take for a fault of its own (an error,
+    // not a refusal): sent again at every round, and told, until it takes them.
+    std::size_t stuck = 0;
 };
 
 // A kept addition the server would not take, with its words for why.

@@ -22,6 +22,10 @@ constexpr std::chrono::seconds kSenderPause{3};
 // statement, even when one card of it waits for another counter's change.
 constexpr std::size_t kBatch = 250;
 
+// How often the sender asks the server for the password's stamp while online, so that a hash
+// kept of a password changed since is dropped before the link goes down.
+constexpr std::chrono::minutes kStampCheckEvery{1};
+
 constexpr std::string_view kOfflineRedemption =
     "无法连接数据库：离线时不能兑换积分，因为核对不了这张卡现在的积分（别的门店可能刚刚用过）。"
     "这次操作没有保存。请连上数据库后再兑换。";
@@ -34,8 +38,14 @@ constexpr std::string_view kOfflineEnrolment =
 constexpr std::string_view kOfflineReading =
     "无法连接数据库：现在离线，这件事要等连上数据库以后才能做。请稍后再试。";
 constexpr std::string_view kNeverSignedIn =
-    "无法连接数据库：这台电脑还没有在连上数据库的时候登录过，所以离线时不能登录。"
-    "请连上数据库后再登录。";
+    "无法连接数据库：这台电脑还没有在连上数据库的时候登录过，或者管理密码后来改过了，"
+    "所以离线时不能登录。请连上数据库后再登录。";
+constexpr std::string_view kOlderSignIn =
+    "无法连接数据库：这台电脑保存的离线登录资料是旧版本的 Keppora 留下的，这个版本不再使用，"
+    "所以离线时不能登录。请连上数据库后登录一次。";
+constexpr std::string_view kOfflineNotPositive =
+    "无法连接数据库：离线时只能加正数的积分。扣积分要在连上数据库、能核对这张卡现在的积分时"
+    "才能做。这次操作没有保存。";
 
 Status Offline(std::string_view words) {
     return Status::Fail(Failure::Unavailable, std::string(words));
@@ -199,8 +209,12 @@ Result<Saved> OfflineStore::Keep(const PointsEntry& entry, bool inDoubt) {
     if (Status storable = StorableTexts({entry.points}); !storable.ok()) {
         return storable;
     }
-    if (!ToInteger(entry.points).whole()) {
+    const ParsedInteger points = ToInteger(entry.points);
+    if (!points.whole()) {
         return RefusalFor(ChangeAnswer::BadPoints, ChangeOperation::Addition);
+    }
+    if (points.value <= 0) {
+        return Status::Fail(Failure::Refused, std::string(kOfflineNotPositive));
     }
     const KeptAddition addition{entry.key.empty() ? NewChangeKey() : entry.key, entry.card,
                                 entry.points, entry.time, inDoubt};
@@ -297,30 +311,93 @@ Result<bool> OfflineStore::HasPassword() {
         has && !OutOfReach(has->status())) {
         return std::move(*has);
     }
-    const Result<std::optional<std::string>> hash =
-        folder_ ? ReadSignInHash(*folder_) : Result<std::optional<std::string>>(opened_);
-    if (hash.ok() && *hash) {
+    if (!folder_) {
+        return Offline(kNeverSignedIn);
+    }
+    std::lock_guard lock(signInMutex_);
+    const Result<SignInRead> kept = ReadSignIn(*folder_);
+    if (kept.ok() && kept->state == SignInRead::State::Kept) {
         return true;
     }
-    return Offline(kNeverSignedIn);
+    return Offline(kept.ok() && kept->state == SignInRead::State::Older ? kOlderSignIn
+                                                                        : kNeverSignedIn);
 }
 
 Result<bool> OfflineStore::PasswordMatches(std::string_view typed) {
     if (auto matches = Online([&] { return online_->PasswordMatches(typed); });
         matches && !OutOfReach(matches->status())) {
-        if (matches->ok() && **matches && folder_) {
-            if (Status kept = KeepSignInHash(*folder_, typed); !kept.ok()) {
-                Tell("无法保存离线登录用的密码哈希", kept.reason());
-            }
+        if (matches->ok() && **matches) {
+            KeepSignInOf(typed);
         }
         return std::move(*matches);
     }
-    const Result<std::optional<std::string>> hash =
-        folder_ ? ReadSignInHash(*folder_) : Result<std::optional<std::string>>(opened_);
-    if (!hash.ok() || !*hash) {
+    if (!folder_) {
         return Offline(kNeverSignedIn);
     }
-    return SignInHashMatches(**hash, typed);
+    std::lock_guard lock(signInMutex_);
+    const Result<SignInRead> kept = ReadSignIn(*folder_);
+    if (!kept.ok()) {
+        return Offline(std::string(kCannotConnect) + "本机保存的离线登录资料读不出来（" +
+                       kept.reason() + "）。请连上数据库后再登录。");
+    }
+    if (kept->state != SignInRead::State::Kept) {
+        return Offline(kept->state == SignInRead::State::Older ? kOlderSignIn : kNeverSignedIn);
+    }
+    // Counted here as the server counts them: pulling the cable gives a guesser no more tries.
+    const WallClock::time_point now = WallClock::now();
+    const Result<int> wait = SignInWaitSeconds(*folder_, kept->kept.stamp, now);
+    if (!wait.ok()) {
+        return Offline(std::string(kCannotConnect) + "本机输错密码的记录读不出来（" +
+                       wait.reason() + "）。请连上数据库后再登录。");
+    }
+    if (*wait > 0) {
+        return Offline(std::string(kCannotConnect) +
+                       "离线时输错管理密码的次数太多，为了防止有人猜密码，暂时不能登录：请 " +
+                       std::to_string(*wait) + " 秒后再试。");
+    }
+    if (SignInHashMatches(kept->kept.hash, typed)) {
+        return true;
+    }
+    if (Status noted = NoteWrongSignIn(*folder_, kept->kept.stamp, now); !noted.ok()) {
+        Tell("无法记下离线时输错的管理密码", noted.reason());
+    }
+    return false;
+}
+
+void OfflineStore::KeepSignInOf(std::string_view password) {
+    if (!folder_) {
+        return;
+    }
+    const Result<std::optional<PasswordStamp>> stamp = online_->ReadPasswordStamp();
+    if (!stamp.ok() || !*stamp) {
+        if (!stamp.ok()) {
+            Tell("无法保存离线登录用的密码哈希", stamp.reason());
+        }
+        return;
+    }
+    std::lock_guard lock(signInMutex_);
+    if (Status kept = KeepSignIn(*folder_, password, **stamp); !kept.ok()) {
+        Tell("无法保存离线登录用的密码哈希", kept.reason());
+    }
+    if (Status forgotten = ForgetWrongSignIns(*folder_); !forgotten.ok()) {
+        Tell("无法清除离线时输错密码的记录", forgotten.reason());
+    }
+}
+
+void OfflineStore::CompareSignIn(const PasswordStamp& stamp) {
+    if (!folder_) {
+        return;
+    }
+    std::lock_guard lock(signInMutex_);
+    const Result<SignInRead> kept = ReadSignIn(*folder_);
+    if (!kept.ok() || kept->state != SignInRead::State::Kept ||
+        kept->kept.stamp.stamp == stamp.stamp) {
+        return;
+    }
+    // The password changed on the server: the old one no longer signs in here, not even offline.
+    if (Status dropped = DropSignIn(*folder_); !dropped.ok()) {
+        Tell("管理密码在数据库里改过了，但是无法删除本机保存的旧密码的哈希", dropped.reason());
+    }
 }
 
 Status OfflineStore::SetFirstPassword(std::string_view password) {
@@ -331,7 +408,7 @@ Status OfflineStore::SetFirstPassword(std::string_view password) {
 }
 
 OfflineState OfflineStore::State() const {
-    return {offline_, waiting_, refused_};
+    return {offline_, waiting_, refused_, stuck_};
 }
 
 Result<std::vector<RefusedAddition>> OfflineStore::Refused() const {
@@ -361,6 +438,8 @@ Status OfflineStore::Dismiss(const std::string& key) {
 void OfflineStore::Count() {
     waiting_ = queue_->waitingCount();
     refused_ = queue_->refusedCount();
+    // What no longer waits (sent by another copy of the program, say) is stuck no more.
+    stuck_ = std::min<std::size_t>(stuck_, waiting_);
 }
 
 void OfflineStore::WakeSender() {
@@ -412,9 +491,9 @@ void OfflineStore::SendRound() {
     if (!sender_) {
         return;
     }
-    if (offline_) {
+    if (offline_ || std::chrono::steady_clock::now() - stampChecked_ >= kStampCheckEvery) {
         // A cheap statement on the sender's own connection: any answer but out of reach will do.
-        if (OutOfReach(sender_->HasPassword().status())) {
+        if (!Probe()) {
             return;
         }
         offline_ = false;
@@ -453,6 +532,8 @@ void OfflineStore::SendRound() {
         waiting = queue_->Waiting();
         Count();
     }
+    roundStuck_ = 0;
+    roundFaulted_ = false;
     for (std::size_t from = 0; from < waiting.size() && !Stopping(); from += kBatch) {
         const auto first = waiting.begin() + static_cast<std::ptrdiff_t>(from);
         const auto last =
@@ -464,6 +545,23 @@ void OfflineStore::SendRound() {
     std::lock_guard lock(queueMutex_);
     (void)queue_->Compact();
     Count();
+    // What the server would not take for a fault of its own is told on the status line, until a
+    // round sends it; a round cut short by a lost link says nothing of it.
+    if (!offline_) {
+        stuck_ = roundFaulted_ ? queue_->waitingCount() : roundStuck_;
+    }
+}
+
+bool OfflineStore::Probe() {
+    const Result<std::optional<PasswordStamp>> stamp = sender_->ReadPasswordStamp();
+    if (OutOfReach(stamp.status())) {
+        return false;
+    }
+    stampChecked_ = std::chrono::steady_clock::now();
+    if (stamp.ok() && *stamp) {
+        CompareSignIn(**stamp);
+    }
+    return true;
 }
 
 bool OfflineStore::SendBatch(const std::vector<KeptAddition>& batch) {
@@ -474,26 +572,42 @@ bool OfflineStore::SendBatch(const std::vector<KeptAddition>& batch) {
             {EntryKind::Addition, kept.card, std::nullopt, kept.points, {}, kept.time, kept.key});
     }
     const Result<std::vector<Result<Saved>>> answers = sender_->AddKeptPoints(entries);
+    std::vector<SentAnswer> written;
+    bool all = true;
     if (!answers.ok()) {
         // Nothing is written down: the batch is sent again later, and its keys keep what the
         // server has already from being stored twice.
         if (OutOfReach(answers.status()) || answers.kind() == Failure::InDoubt) {
             GoOffline();
-        } else {
-            Tell("离线时记下的加分没有送出", answers.reason());
+            return false;
         }
-        return false;
-    }
-    std::vector<SentAnswer> written;
-    bool all = answers->size() == batch.size();
-    for (std::size_t i = 0; i < std::min(batch.size(), answers->size()); ++i) {
-        const Result<Saved>& answer = (*answers)[i];
-        if (answer.ok()) {
-            written.push_back({batch[i].key, std::nullopt});
-        } else if (SendAgainLater(answer.kind())) {
-            all = false;
-        } else {
-            written.push_back({batch[i].key, answer.reason()});
+        if (answers.kind() != Failure::Refused) {
+            Tell("离线时记下的加分没有送出", answers.reason());
+            roundFaulted_ = true;
+            return false;
+        }
+        // Refused whole for what it holds: halved until the addition to blame is found, which
+        // is listed with the server's words, so that it never holds back the others.
+        if (batch.size() > 1) {
+            const auto half = batch.begin() + static_cast<std::ptrdiff_t>(batch.size() / 2);
+            return SendBatch(std::vector<KeptAddition>(batch.begin(), half)) &&
+                   SendBatch(std::vector<KeptAddition>(half, batch.end()));
+        }
+        Tell("数据库不收离线时记下的一笔加分", answers.reason());
+        written.push_back({batch.front().key, answers.reason()});
+    } else {
+        all = answers->size() == batch.size();
+        for (std::size_t i = 0; i < std::min(batch.size(), answers->size()); ++i) {
+            const Result<Saved>& answer = (*answers)[i];
+            if (answer.ok()) {
+                written.push_back({batch[i].key, std::nullopt});
+            } else if (SendAgainLater(answer.kind())) {
+                all = false;
+                // Held by another counter for a moment, or a fault of the server's.
+                roundStuck_ += answer.kind() == Failure::Unavailable ? 0 : 1;
+            } else {
+                written.push_back({batch[i].key, answer.reason()});
+            }
         }
     }
     std::lock_guard lock(queueMutex_);

@@ -10,12 +10,17 @@
 // - a redemption, a take-back or an enrolment is refused, since the card's balance, or whether
 //   the card is taken, cannot be checked; so are the search, the figures and the exports;
 // - the administrator password is checked against the hash kept at the last sign-in with the
-//   server reached (sign_in_hash.h).
+//   server reached (sign_in_hash.h), and wrong ones are counted as the server counts them.
+// An addition kept here is a positive whole number: points are taken off only where the server
+// checks the balance.
 // The sender, a thread of its own with a store of its own (its own connection), wakes every few
-// seconds and at once when an addition is kept: it probes the server while offline, and sends
-// the queue in the order it was kept, in batches (Store::AddKeptPoints, one round trip each),
-// each addition with its key and no total seen, so that one the server has already is never
-// stored twice. Another copy of the program sending the same queue keeps this one from it.
+// seconds and at once when an addition is kept: it probes the server while offline (asking for
+// the password's stamp, which it also asks once a minute while online, and which drops the kept
+// hash when the password changed), and sends the queue in the order it was kept, in batches
+// (Store::AddKeptPoints, one round trip each), each addition with its key and no total seen, so
+// that one the server has already is never stored twice. A batch the server refuses as a whole
+// is halved until the addition to blame is found, which is then listed as refused. Another copy
+// of the program sending the same queue keeps this one from it.
 //
 // Store calls come from one thread at a time, as for every store; State, Refused and Dismiss may
 // come from any thread.
@@ -88,6 +93,12 @@ class OfflineStore final : public Store, public OfflineCounter {
 
     [[nodiscard]] Result<Saved> Keep(const PointsEntry& entry, bool inDoubt);
     void NoteSeen(std::string_view card, const Member& member);
+    // After a right password with the server reached: its hash is kept, with the server's stamp.
+    void KeepSignInOf(std::string_view password);
+    // The server's stamp of the password: the kept hash is dropped when it changed.
+    void CompareSignIn(const PasswordStamp& stamp);
+    // The sender's question to the server: the password's stamp. Out of reach, or not.
+    bool Probe();
     // The queue's counts for State, read under queueMutex_.
     void Count();
 
@@ -95,7 +106,8 @@ class OfflineStore final : public Store, public OfflineCounter {
     bool Stopping();
     void SenderLoop();
     void SendRound();
-    // Sends one batch and writes down its answers; false when the round is to end there.
+    // Sends one batch and writes down its answers; false when the round is to end there. A batch
+    // refused as a whole is sent again in halves.
     bool SendBatch(const std::vector<KeptAddition>& batch);
 
     std::unique_ptr<Store> online_;
@@ -111,8 +123,15 @@ class OfflineStore final : public Store, public OfflineCounter {
     std::atomic<bool> offline_ = false;
     std::atomic<std::size_t> waiting_ = 0;
     std::atomic<std::size_t> refused_ = 0;
+    std::atomic<std::size_t> stuck_ = 0;
+    std::mutex signInMutex_;  // the kept hash: read, compared and written by either thread
 
-    std::unique_ptr<Store> sender_;  // the sender's thread only
+    std::unique_ptr<Store> sender_;  // the sender's thread only, as the next three
+    // When the password's stamp was last asked for: a start with the server reached signs in
+    // with it, which keeps the stamp then.
+    std::chrono::steady_clock::time_point stampChecked_ = std::chrono::steady_clock::now();
+    std::size_t roundStuck_ = 0;  // additions this round's batches left for a server's fault
+    bool roundFaulted_ = false;   // a batch failed for a fault of the server's
     std::mutex senderMutex_;
     std::condition_variable wake_;
     std::condition_variable roundEnded_;

@@ -1,10 +1,13 @@
 #include "store/offline/queue_log.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/atomic_write.h"
 #include "platform/change_key.h"
+#include "platform/numbers.h"
 #include "store/book_entry.h"
+#include "store/change_checks.h"
 #include "store/data_folder.h"
 #include "store/lock_patience.h"
 
@@ -28,6 +31,65 @@ constexpr std::string_view kSetAsideReason =
     "本机记下的这一行读不出来（可能是磁盘出过错），所以没有送出。它也可能已经送到数据库："
     "请先查询这张卡，核对积分后再处理。原文：";
 
+// A record whose checksum holds but whose fields no kept addition of this program's could have.
+std::string FaultyReason(std::string_view why) {
+    return "本机记下的这一笔不对（" + std::string(why) +
+           "），所以没有送出，也不会送出：它不是这个程序记下的，或者记下以后被改过。原文：";
+}
+
+bool IsAnswerRecord(std::string_view bytes) {
+    for (const std::string_view kind : {kSent, kRefused, kDealt}) {
+        if (bytes.starts_with(std::string(kind) + '\t')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The same, of a line as ShownLine shows it (a tab as \t).
+bool ShowsAnAnswer(std::string_view shown) {
+    for (const std::string_view kind : {kSent, kRefused, kDealt}) {
+        if (shown.starts_with(std::string(kind) + "\\t")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::chrono::local_seconds LocalSecondsOf(const DateTime& time) {
+    return std::chrono::local_days(DayOf(time)) + std::chrono::hours(time.hour) +
+           std::chrono::minutes(time.minute) + std::chrono::seconds(time.second);
+}
+
+// Why a kept record that reads, field by field, is none this program keeps; nothing when it is
+// one. What a cashier is told kept passes these checks before it is written (OfflineStore).
+std::optional<std::string> FaultOf(const RecordFields& fields) {
+    if (fields.size() != 6) {
+        return "记录的项数不对";
+    }
+    if (!IsChangeKey(fields[1])) {
+        return "编号不对";
+    }
+    if (Status usable = UsableCard(fields[2]); !usable.ok()) {
+        return "卡号不能用：" + usable.reason();
+    }
+    const ParsedInteger points = ToInteger(fields[3]);
+    if (!StorableTexts({fields[3]}).ok() || !points.whole() || points.value <= 0) {
+        return "积分不是正整数";
+    }
+    const std::optional<DateTime> time = FromDatabaseTime(fields[4]);
+    if (!time) {
+        return "时间不对";
+    }
+    if (LocalSecondsOf(*time) > LocalSecondsOf(CurrentTime()) + kClocksApart) {
+        return "时间在将来";
+    }
+    if (fields[5] != "0" && fields[5] != "1") {
+        return "记录的最后一项不对";
+    }
+    return std::nullopt;
+}
+
 // Waits for the log's lock as long as another copy's write may take.
 Status LockLog(const OwnFile& file) {
     return LockOpenFile(
@@ -46,6 +108,24 @@ RecordFields KeptRecord(const KeptAddition& addition) {
             addition.points,
             DatabaseTime(addition.time),
             addition.inDoubt ? "1" : "0"};
+}
+
+// A kept record that reads but cannot be sent, set aside as a record of its own with why: its
+// key when it is one (a manager's dealing with it then names it), the card, the points and the
+// time as they read, and the line as it is.
+RecordFields FaultyRecord(const RecordFields& fields, std::string_view line, std::string_view why) {
+    const auto field = [&fields](std::size_t i) {
+        return i < fields.size() ? ShownLine(fields[i]) : std::string();
+    };
+    const std::optional<DateTime> time =
+        fields.size() > 4 ? FromDatabaseTime(fields[4]) : std::nullopt;
+    return {std::string(kSetAside),
+            fields.size() > 1 && IsChangeKey(fields[1]) ? fields[1] : NewChangeKey(),
+            field(2),
+            field(3),
+            DatabaseTime(time.value_or(CurrentTime())),
+            ShownLine(line),
+            std::string(why)};
 }
 
 // A damaged line as a record of its own: what can be read of it (the card, the points and the
@@ -162,8 +242,14 @@ Result<bool> QueueLog::ReadNew() {
         wholeEnd = split.lines.back().offset;
         --whole;
     }
-    const bool damagedBefore = std::any_of(split.lines.begin(), split.lines.begin() + whole,
-                                           [](const LogLine& line) { return !line.fields; });
+    // A kept record is read field by field too: one that no kept addition of this program's
+    // could be is set aside for good, with why, and never sent.
+    const auto faulty = [](const LogLine& line) -> std::optional<std::string> {
+        return line.fields && (*line.fields)[0] == kKept ? FaultOf(*line.fields) : std::nullopt;
+    };
+    const bool damagedBefore =
+        std::any_of(split.lines.begin(), split.lines.begin() + whole,
+                    [&](const LogLine& line) { return !line.fields || faulty(line); });
     if (damagedBefore) {
         const Result<std::string> all = file_.ReadFrom(0);
         if (!all.ok()) {
@@ -172,8 +258,16 @@ Result<bool> QueueLog::ReadNew() {
         const std::string_view upToWholeEnd = std::string_view(*all).substr(0, wholeEnd);
         std::string kept;
         for (const LogLine& line : SplitLog(upToWholeEnd, 0).lines) {
-            kept += line.fields ? std::string(line.bytes) + '\n'
-                                : RecordLine(SetAsideRecord(line.bytes));
+            if (line.fields) {
+                const std::optional<std::string> fault = faulty(line);
+                kept += fault ? RecordLine(FaultyRecord(*line.fields, line.bytes, *fault))
+                              : std::string(line.bytes) + '\n';
+            } else if (!IsAnswerRecord(line.bytes)) {
+                kept += RecordLine(SetAsideRecord(line.bytes));
+            }
+            // A damaged answer (sent, refused, dealt with) is dropped: the addition it answered
+            // is sent again, and its key keeps the server from storing it twice; a refusal comes
+            // again, a dealing is asked again. It never lists an addition of its own.
         }
         if (Status replaced = ReplaceWith(kept); !replaced.ok()) {
             return replaced;
@@ -203,8 +297,13 @@ Status QueueLog::ReplaceWith(const std::string& bytes) {
 void QueueLog::Apply(const RecordFields& fields) {
     ++lines_;
     const std::string_view kind = fields[0];
-    if ((kind == kKept || kind == kSetAside) && fields.size() == 6) {
+    if ((kind == kKept && fields.size() == 6) ||
+        (kind == kSetAside && (fields.size() == 6 || fields.size() == 7))) {
         if (byKey_.contains(fields[1])) {
+            return;
+        }
+        // A damaged answer set aside by an older program is no addition.
+        if (kind == kSetAside && fields.size() == 6 && ShowsAnAnswer(fields[5])) {
             return;
         }
         Entry entry;
@@ -215,6 +314,7 @@ void QueueLog::Apply(const RecordFields& fields) {
             entry.stage = Stage::Refused;
             entry.setAside = true;
             entry.reason = fields[5];
+            entry.why = fields.size() == 7 ? fields[6] : std::string();
         }
         byKey_.emplace(entry.addition.key, entries_.size());
         entries_.push_back(std::move(entry));
@@ -262,6 +362,10 @@ Status QueueLog::AppendRecords(const std::vector<RecordFields>& records) {
 }
 
 Status QueueLog::Keep(const KeptAddition& addition) {
+    // Nothing is kept that a reader would set aside.
+    if (const std::optional<std::string> fault = FaultOf(KeptRecord(addition))) {
+        return Status::Fail(Failure::Refused, "这一笔不能记下：" + *fault);
+    }
     return Locked([&] {
         if (byKey_.contains(addition.key)) {
             return Status::Ok();
@@ -307,8 +411,13 @@ std::string QueueLog::LiveRecords() const {
     for (const Entry& entry : entries_) {
         const KeptAddition& addition = entry.addition;
         if (entry.setAside && entry.stage == Stage::Refused) {
-            bytes += RecordLine({std::string(kSetAside), addition.key, addition.card,
-                                 addition.points, DatabaseTime(addition.time), entry.reason});
+            RecordFields record{
+                std::string(kSetAside),      addition.key, addition.card, addition.points,
+                DatabaseTime(addition.time), entry.reason};
+            if (!entry.why.empty()) {
+                record.push_back(entry.why);
+            }
+            bytes += RecordLine(record);
         } else if (entry.stage == Stage::Waiting || entry.stage == Stage::Refused) {
             bytes += RecordLine(KeptRecord(addition));
             if (entry.stage == Stage::Refused) {
@@ -358,9 +467,10 @@ std::vector<RefusedAddition> QueueLog::Refused() const {
     for (const Entry& entry : entries_) {
         if (entry.stage == Stage::Refused) {
             const KeptAddition& addition = entry.addition;
-            refused.push_back(
-                {addition.key, addition.card, addition.points, addition.time,
-                 entry.setAside ? std::string(kSetAsideReason) + entry.reason : entry.reason});
+            refused.push_back({addition.key, addition.card, addition.points, addition.time,
+                               !entry.setAside     ? entry.reason
+                               : entry.why.empty() ? std::string(kSetAsideReason) + entry.reason
+                                                   : FaultyReason(entry.why) + entry.reason});
         }
     }
     return refused;

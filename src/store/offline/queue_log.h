@@ -11,12 +11,17 @@
 // the file) for as long as it takes, reads first what the others appended, and writes at the
 // end: a line a crash cut short, or a last line a crash damaged, is cut off then (it was never
 // told as kept); a damaged line elsewhere is set aside as a record of its own, listed with the
-// refused additions until it is dealt with. A log replaced whole (compacted) by another copy is
+// refused additions until it is dealt with (a damaged answer to an addition is dropped, and the
+// addition is sent again). A kept addition whose checksum holds is read field by field as well:
+// its key a change key, its card one the card rules allow, its points a positive whole number,
+// its time a time that is not ahead of the clock; one that fails is set aside the same way, with
+// why, and never sent. A log replaced whole (compacted) by another copy is
 // found by its name and read anew. Sending takes a turn of its own (a lock on
 // kQueueSendingLockName, never waited for), so that no two copies send the queue at once.
 //
 // Not safe to call from two threads at once.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,6 +37,10 @@
 #include "store/offline/record_lines.h"
 
 namespace keppora {
+
+// How far a kept addition's time may lie ahead of the clock that reads it: as far as two clocks
+// may differ (the server allows the same by default).
+inline constexpr std::chrono::minutes kClocksApart{5};
 
 struct KeptAddition {
     std::string key;
@@ -80,8 +89,9 @@ class QueueLog {
     struct Entry {
         KeptAddition addition;
         Stage stage = Stage::Waiting;
-        std::string reason;     // when refused
-        bool setAside = false;  // a damaged line, never sent
+        std::string reason;     // when refused; a line set aside: the line as it was
+        bool setAside = false;  // a damaged line, or one no kept addition could be: never sent
+        std::string why;        // a line set aside that reads: what is wrong with it
     };
 
     QueueLog(Folder folder, OwnFile file) : folder_(std::move(folder)), file_(std::move(file)) {}

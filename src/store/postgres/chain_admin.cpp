@@ -30,12 +30,26 @@ Result<BooksCheck> CheckBooks(Connection& connection) {
         rows = connection.QueryInTransaction(
             "SELECT (SELECT count(*) FROM keppora_member), (SELECT count(*) FROM keppora_entry)");
     }
+    if (rows.ok()) {
+        check.cards = Count(rows->Text(0, 0));
+        check.entries = Count(rows->Text(0, 1));
+        // Who is guessing: each login that typed wrong passwords in the last day.
+        rows = connection.QueryInTransaction(
+            "SELECT login_role, count(*), to_char(max(at), 'YYYY-MM-DD HH24:MI:SS'), "
+            "(array_agg(application ORDER BY at DESC))[1], "
+            "coalesce((array_agg(host(client_address) ORDER BY at DESC))[1], '') "
+            "FROM keppora_password_failure WHERE at > now() - interval '1 day' "
+            "GROUP BY login_role ORDER BY count(*) DESC, login_role");
+    }
     connection.Rollback();  // read only
     if (!rows.ok()) {
         return rows.status();
     }
-    check.cards = Count(rows->Text(0, 0));
-    check.entries = Count(rows->Text(0, 1));
+    for (int row = 0; row < rows->count(); ++row) {
+        check.wrongPasswords.push_back({rows->Text(row, 0), Count(rows->Text(row, 1)),
+                                        rows->Text(row, 2), rows->Text(row, 3),
+                                        rows->Text(row, 4)});
+    }
     return check;
 }
 

@@ -19,10 +19,20 @@ struct UnbalancedCard {
     std::int64_t entries = 0;  // their sum
 };
 
+// A login that typed wrong administrator passwords lately.
+struct WrongPasswords {
+    std::string login;
+    std::int64_t count = 0;
+    std::string last;         // when the last was typed, YYYY-MM-DD HH:MM:SS on the server
+    std::string application;  // of the last: Keppora and the computer's name, by default
+    std::string address;      // of the last; empty on a Unix socket
+};
+
 struct BooksCheck {
     std::vector<UnbalancedCard> unbalanced;  // none when the books balance
     std::int64_t cards = 0;
     std::int64_t entries = 0;
+    std::vector<WrongPasswords> wrongPasswords;  // in the last day, most first
 };
 
 [[nodiscard]] Result<BooksCheck> CheckBooks(Connection& connection);

@@ -23,12 +23,16 @@ constexpr unsigned kOwnerOnly = 0600;
 constexpr int kBatch = 20000;
 
 // The rows of kMembersQuery as the GBK bytes of a member file.
-std::string MemberFileBytes(const Rows& members) {
+Result<std::string> MemberFileBytes(const Rows& members) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(members.count()) * 64);
     for (int row = 0; row < members.count(); ++row) {
-        AppendMemberSection(bytes, StoredGbk(members.Text(row, 0)), StoredGbk(members.Text(row, 1)),
-                            StoredGbk(members.Text(row, 2)), StoredGbk(members.Text(row, 3)));
+        const Result<std::array<std::string, 4>> items = MemberItemsAsGbk(members, row);
+        if (!items.ok()) {
+            return items.status();
+        }
+        const auto& [card, name, phone, points] = *items;
+        AppendMemberSection(bytes, card, name, phone, points);
     }
     return bytes;
 }
@@ -42,7 +46,11 @@ Result<std::string> LedgerBytes(const Rows& ledger) {
             return entry.status();
         }
         if (*entry) {
-            bytes += StoredGbk(LedgerText(**entry)) + "\r\n";
+            Result<std::string> line = StoredGbk(LedgerText(**entry));
+            if (!line.ok()) {
+                return line.status();
+            }
+            bytes += *line + "\r\n";
         }
     }
     return bytes;
@@ -95,7 +103,11 @@ Status WriteHistories(Connection& connection, const StorePaths& paths, std::size
             return Status::Ok();
         }
         ++written;
-        return CreateFileAtomically(HistoryPath(paths, card), StoredGbk(history), kOwnerOnly);
+        const Result<std::string> bytes = StoredGbk(history);
+        if (!bytes.ok()) {
+            return bytes.status();
+        }
+        return CreateFileAtomically(HistoryPath(paths, card), *bytes, kOwnerOnly);
     };
     Status wrote = ForEachBatch(
         connection,
@@ -147,7 +159,11 @@ Result<ExportedFolder> WriteFolder(Connection& connection, const StorePaths& pat
         return members.status();
     }
     counts.members = static_cast<std::size_t>(members->count());
-    if (Status written = CreateFileAtomically(paths.iniPath, MemberFileBytes(*members), kOwnerOnly);
+    const Result<std::string> memberFile = MemberFileBytes(*members);
+    if (!memberFile.ok()) {
+        return memberFile.status();
+    }
+    if (Status written = CreateFileAtomically(paths.iniPath, *memberFile, kOwnerOnly);
         !written.ok()) {
         return written;
     }

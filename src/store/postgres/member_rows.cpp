@@ -1,14 +1,21 @@
 #include "store/postgres/member_rows.h"
 
+#include <array>
+
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/entries.h"
 
 namespace keppora::pg {
 
-std::string StoredGbk(std::string_view text) {
+Result<std::string> StoredGbk(std::string_view text) {
     GbkEncoding encoded = EncodeGbk(text);
-    return encoded.ok() ? std::move(encoded.bytes) : std::string(text);
+    if (!encoded.ok()) {
+        return Status::Fail(Failure::Refused, "数据库里的这段文字不能写成 GBK（" +
+                                                  CannotStore(encoded).reason() + "）：" +
+                                                  std::string(text));
+    }
+    return std::move(encoded.bytes);
 }
 
 Result<std::optional<BookEntry>> EntryOf(const Rows& rows, int row, int column) {
@@ -53,16 +60,30 @@ Result<std::string> HistoryOf(const Rows& rows, int column) {
     return history;
 }
 
-MemberTable MemberTableOf(const Rows& members) {
+Result<std::array<std::string, 4>> MemberItemsAsGbk(const Rows& members, int row) {
+    std::array<std::string, 4> items;
+    for (std::size_t column = 0; column < items.size(); ++column) {
+        Result<std::string> bytes = StoredGbk(members.Text(row, static_cast<int>(column)));
+        if (!bytes.ok()) {
+            return bytes.status();
+        }
+        items[column] = std::move(bytes).value();
+    }
+    return items;
+}
+
+Result<MemberTable> MemberTableOf(const Rows& members) {
     MemberTableBuilder table;
     table.Reserve(static_cast<std::size_t>(members.count()),
                   static_cast<std::size_t>(members.count()) * 32);
     for (int row = 0; row < members.count(); ++row) {
-        const std::string name = StoredGbk(members.Text(row, 1));
-        const std::string points = StoredGbk(members.Text(row, 3));
+        const Result<std::array<std::string, 4>> items = MemberItemsAsGbk(members, row);
+        if (!items.ok()) {
+            return items.status();
+        }
+        const auto& [card, name, phone, points] = *items;
         if (!name.empty() || !points.empty()) {
-            table.Add(StoredGbk(members.Text(row, 0)), name, StoredGbk(members.Text(row, 2)),
-                      points);
+            table.Add(card, name, phone, points);
         }
     }
     return std::move(table).Finish();

@@ -3,6 +3,7 @@
 // The database's members and entries as the store's rows: the member table for finding a
 // member, the report and the exports, and each entry for the lines of a history or the ledger.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,13 +48,17 @@ inline const std::string kHistoryQuery =
 // placeholder and then an entry each (kHistoryQuery, keppora_look_up).
 [[nodiscard]] Result<std::string> HistoryOf(const Rows& rows, int column);
 
-// Text as GBK bytes. Only text GBK holds is ever stored; anything else is kept as it is rather
-// than lost.
-std::string StoredGbk(std::string_view text);
+// Text as GBK bytes, for a file or a table the shop's GBK files are made of. The books hold only
+// text GBK holds; text that is not (put in by hand around the books' checks) is refused, naming
+// it, never written as other bytes.
+[[nodiscard]] Result<std::string> StoredGbk(std::string_view text);
+
+// A row of kMembersQuery's as GBK bytes, as StoredGbk gives them: card, name, phone, points.
+[[nodiscard]] Result<std::array<std::string, 4>> MemberItemsAsGbk(const Rows& members, int row);
 
 // The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
-// enrolment order, with their texts as StoredGbk gives them.
-MemberTable MemberTableOf(const Rows& members);
+// enrolment order, with their texts as StoredGbk gives them; refused as StoredGbk refuses.
+[[nodiscard]] Result<MemberTable> MemberTableOf(const Rows& members);
 
 // Every member, as MemberTableOf lists them; or those who became members at one shop.
 [[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection,

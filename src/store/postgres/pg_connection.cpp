@@ -154,8 +154,11 @@ Answer Connection::Connect(Deadline until) {
 // The server's own limits, for this session. The server probes the link as the counter does,
 // so that it finds a link that died under a change sent halfway (which holds its card while it
 // waits for the rest, with no limit of its own) and ends the change; a Unix socket ignores it.
+// The session's names resolve as the functions' do: the catalogue, then Keppora's own schema,
+// never a schema others may create in (public, before PostgreSQL 15).
 Answer Connection::SetLimits(const Waits& limits, Deadline until) {
-    if (!Send("SELECT set_config('lock_timeout', $1, false), "
+    if (!Send("SELECT set_config('search_path', 'pg_catalog, keppora, pg_temp', false), "
+              "set_config('lock_timeout', $1, false), "
               "set_config('statement_timeout', $2, false), "
               "set_config('idle_in_transaction_session_timeout', $3, false), "
               "set_config('tcp_keepalives_idle', $4, false), "
@@ -260,12 +263,14 @@ Answer Connection::AnswerBy(Deadline until) {
         LogTrouble("和数据库的连接断了", PQerrorMessage(connection));
         return Lost(ConnectionBroke());
     }
-    LogServerError(last.get());
     const auto field = [&last](int code) {
         const char* text = last ? PQresultErrorField(last.get(), code) : nullptr;
         return std::string(text ? text : "");
     };
     const std::string state = field(PG_DIAG_SQLSTATE);
+    if (expectedState_.empty() || state != expectedState_) {
+        LogServerError(last.get());
+    }
     std::string serverSaid = field(PG_DIAG_MESSAGE_PRIMARY);
     if (const std::string hint = field(PG_DIAG_MESSAGE_HINT); !hint.empty()) {
         serverSaid += "（" + hint + "）";
@@ -322,6 +327,22 @@ Answer Connection::Run(std::string_view sql, const Parameters& parameters, Deadl
         }
     }
     return answer;
+}
+
+Answer Connection::RunExpecting(std::string_view sql, const Parameters& parameters, Deadline until,
+                                std::string_view expectedState) {
+    expectedState_ = expectedState;
+    Answer answer = Run(sql, parameters, until);
+    expectedState_ = {};
+    return answer;
+}
+
+Deadline Connection::StatementDeadline() const {
+    return Within(waits_.statementRun);
+}
+
+int Connection::serverVersion() const {
+    return connection_ ? PQserverVersion(connection_.get()) : 0;
 }
 
 Result<Rows> Connection::Query(std::string_view sql, const Parameters& parameters) {

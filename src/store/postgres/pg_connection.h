@@ -80,6 +80,21 @@ class Connection {
     // The same, giving up at `until`.
     Answer Run(std::string_view sql, const Parameters& parameters, Deadline until);
 
+    // Run, for a statement whose refusal with the SQLSTATE `expectedState` is an answer rather
+    // than trouble: that refusal is not written to the log.
+    Answer RunExpecting(std::string_view sql, const Parameters& parameters, Deadline until,
+                        std::string_view expectedState);
+
+    // An answer as Query gives it: its rows, or Failure::Unavailable when the server could not
+    // be reached or did not answer, and Failure::Failed when it answered with an error.
+    [[nodiscard]] static Result<Rows> RowsOf(Answer answer);
+
+    // When a statement begun now is to be given up: waits().statementRun from now, or never.
+    Deadline StatementDeadline() const;
+
+    // The server's version as libpq gives it (140005 for 14.5), once connected; 0 before.
+    int serverVersion() const;
+
     // Runs the statement, failing with Failure::Unavailable when the server cannot be reached
     // or did not answer, and Failure::Failed when it answered with an error.
     [[nodiscard]] Result<Rows> Query(std::string_view sql, const Parameters& parameters = {});
@@ -133,7 +148,6 @@ class Connection {
     Answer RunOnce(std::string_view sql, const Parameters& parameters, Deadline until);
     Answer AnswerBy(Deadline until);
     Answer Lost(Words words);
-    Result<Rows> RowsOf(Answer answer);
 
     std::string conninfo_;
     Waits waits_;
@@ -143,6 +157,7 @@ class Connection {
     std::size_t statementsSent_ = 0;
     int lastServerProcess_ = 0;
     bool inTransaction_ = false;
+    std::string_view expectedState_;  // a refusal that is not logged, during RunExpecting
 };
 
 // The text of an array, as the server reads a parameter of an array type ($1::text[]): every

@@ -37,6 +37,15 @@ std::string KeyOf(const std::string& key) {
     return key.empty() ? NewChangeKey() : key;
 }
 
+// A statement the server refused for what it was sent, which sending it again cannot mend: a
+// value it could not read (class 22), one that broke a rule of a table (23), or a refusal or an
+// assertion of the server's functions or triggers (P0001, P0004; an assertion passes the
+// function's catch of each entry's error).
+bool RefusedForWhatItHolds(std::string_view sqlState) {
+    return sqlState.starts_with("22") || sqlState.starts_with("23") || sqlState == "P0001" ||
+           sqlState == "P0004";
+}
+
 }  // namespace
 
 PgStore::PgStore(std::string conninfo, const pg::Waits& waits)
@@ -46,10 +55,7 @@ Status PgStore::CreateSchema() {
     return pg::CreateSchema(connection_);
 }
 
-Status PgStore::Ready() {
-    if (schemaReady_) {
-        return Status::Ok();
-    }
+Status PgStore::UpgradeSchema() {
     if (Status upgraded = pg::UpgradeSchema(connection_); !upgraded.ok()) {
         return upgraded;
     }
@@ -57,11 +63,23 @@ Status PgStore::Ready() {
     return Status::Ok();
 }
 
+Status PgStore::Ready(pg::Deadline until) {
+    if (schemaReady_) {
+        return Status::Ok();
+    }
+    if (Status checked = pg::CheckSchema(connection_, until); !checked.ok()) {
+        return checked;
+    }
+    schemaReady_ = true;
+    return Status::Ok();
+}
+
 Result<pg::Rows> PgStore::Query(std::string_view sql, const pg::Parameters& parameters) {
-    if (Status ready = Ready(); !ready.ok()) {
+    const pg::Deadline until = connection_.StatementDeadline();
+    if (Status ready = Ready(until); !ready.ok()) {
         return ready;
     }
-    return connection_.Query(sql, parameters);
+    return connection_.Query(sql, parameters, until);
 }
 
 std::string PgStore::Describe() const {
@@ -71,13 +89,10 @@ std::string PgStore::Describe() const {
 Status PgStore::Recover() {
     // A transaction the server did not commit left nothing behind; nothing to finish here. The
     // schema is checked now, so a database that cannot be used is said at start.
-    return Ready();
+    return Ready(connection_.StatementDeadline());
 }
 
 Result<CardRecord> PgStore::LookUp(std::string_view card) {
-    if (Status ready = Ready(); !ready.ok()) {
-        return ready;
-    }
     if (Status usable = UsableCard(card); !usable.ok()) {
         return usable;
     }
@@ -112,10 +127,13 @@ Result<std::string> PgStore::ReadHistory(std::string_view card) {
 
 Result<Saved> PgStore::RunChange(std::string_view sql, const pg::Parameters& parameters,
                                  const std::string& key, ChangeOperation operation) {
-    if (Status ready = Ready(); !ready.ok()) {
+    // The schema's check and the change share the change's deadline: a change takes at most its
+    // statement and its settling.
+    const pg::Deadline until = connection_.StatementDeadline();
+    if (Status ready = Ready(until); !ready.ok()) {
         return ready;
     }
-    pg::Answer answer = connection_.Run(sql, parameters);
+    pg::Answer answer = connection_.Run(sql, parameters, until);
     switch (answer.outcome) {
         case pg::Outcome::Unreachable:
             return Status::Fail(Failure::Unavailable, pg::Sentence(answer.words, pg::kNotSaved));
@@ -193,16 +211,22 @@ Result<Saved> PgStore::ChangePoints(const PointsEntry& entry, ChangeOperation op
     if (Status usable = UsableCard(entry.card); !usable.ok()) {
         return usable;
     }
-    if (Status storable = StorableTexts({entry.points, entry.item}); !storable.ok()) {
+    const bool redeeming = entry.kind == EntryKind::Redemption;
+    if (Status storable = StorableTexts({entry.points}); !storable.ok()) {
         return storable;
     }
-    const bool redeeming = entry.kind == EntryKind::Redemption;
+    if (redeeming) {
+        if (Status fits = FitsTheBooks(entry.item, kItemBytesAtMost, "兑换物品"); !fits.ok()) {
+            return fits;
+        }
+    }
     const std::string key = KeyOf(entry.key);
-    return RunChange("SELECT * FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7)",
-                     {key, entry.card, redeeming ? "true" : "false", entry.points,
-                      redeeming ? std::optional<std::string>(entry.item) : std::nullopt,
-                      entry.totalSeen, DatabaseTime(entry.time)},
-                     key, operation);
+    // The server stamps the entry with its own clock: no counter can date one.
+    return RunChange(
+        "SELECT * FROM keppora_change_points($1, $2, $3, $4, $5, $6)",
+        {key, entry.card, redeeming ? "true" : "false", entry.points,
+         redeeming ? std::optional<std::string>(entry.item) : std::nullopt, entry.totalSeen},
+        key, operation);
 }
 
 Result<Saved> PgStore::AddPoints(const PointsEntry& entry) {
@@ -221,13 +245,13 @@ Result<Saved> PgStore::TakeBack(const TakeBackEntry& entry) {
         return RefusalFor(ChangeAnswer::NoEntry, ChangeOperation::TakeBack);
     }
     const std::string key = KeyOf(entry.key);
-    return RunChange("SELECT * FROM keppora_take_back($1, $2, $3, $4, $5)",
-                     {key, entry.card, entry.entryKey, entry.totalSeen, DatabaseTime(entry.time)},
-                     key, ChangeOperation::TakeBack);
+    return RunChange("SELECT * FROM keppora_take_back($1, $2, $3, $4)",
+                     {key, entry.card, entry.entryKey, entry.totalSeen}, key,
+                     ChangeOperation::TakeBack);
 }
 
 Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
-    if (Status storable = StorableEnrolment(enrolment); !storable.ok()) {
+    if (Status storable = EnrolmentFitsTheBooks(enrolment); !storable.ok()) {
         return storable;
     }
     const std::string key = KeyOf(enrolment.key);
@@ -238,11 +262,12 @@ Result<Saved> PgStore::Enrol(const Enrolment& enrolment) {
 }
 
 Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<PointsEntry>& entries) {
-    if (Status ready = Ready(); !ready.ok()) {
+    const pg::Deadline until = connection_.StatementDeadline();
+    if (Status ready = Ready(until); !ready.ok()) {
         return ready;
     }
     // What the server would refuse is answered here; nothing with a NUL may reach libpq, which
-    // would refuse the whole batch.
+    // would refuse the whole batch. The server reads every key and time itself, entry by entry.
     std::vector<Result<Saved>> answers(entries.size(), Result<Saved>(Status::Fail("")));
     std::vector<std::size_t> sent;
     std::vector<std::string> keys;
@@ -251,7 +276,9 @@ Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<Poin
     std::vector<std::string> stamps;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PointsEntry& entry = entries[i];
-        Status usable = UsableCard(entry.card);
+        Status usable = IsChangeKey(entry.key)
+                            ? UsableCard(entry.card)
+                            : RefusalFor(ChangeAnswer::BadKey, ChangeOperation::Addition);
         if (usable.ok()) {
             usable = StorableTexts({entry.points});
         }
@@ -260,7 +287,7 @@ Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<Poin
             continue;
         }
         sent.push_back(i);
-        keys.push_back(KeyOf(entry.key));
+        keys.push_back(entry.key);
         cards.push_back(entry.card);
         points.push_back(entry.points);
         stamps.push_back(DatabaseTime(entry.time));
@@ -271,18 +298,22 @@ Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<Poin
     const pg::Parameters parameters = {pg::ArrayText(keys), pg::ArrayText(cards),
                                        pg::ArrayText(points), pg::ArrayText(stamps)};
     pg::Answer answer = connection_.Run(
-        "SELECT key, answer, total FROM keppora_add_kept($1::uuid[], $2::text[], $3::text[], "
-        "$4::timestamp[])",
-        parameters);
+        "SELECT key, answer, total FROM keppora_add_kept($1::text[], $2::text[], $3::text[], "
+        "$4::text[])",
+        parameters, until);
     std::optional<pg::Rows> rows;
     switch (answer.outcome) {
         case pg::Outcome::Unreachable:
             return Status::Fail(Failure::Unavailable, pg::Sentence(answer.words, pg::kNotSaved));
         case pg::Outcome::Refused:
             if (answer.sqlState != kStatementTimedOut) {
-                return Status::Fail(
-                    answer.sqlState == kCardHeld ? Failure::Unavailable : Failure::NotSaved,
-                    pg::Sentence(answer.words, pg::kNotSaved));
+                // Refused as a whole for what it holds: the sender halves it until the entry to
+                // blame is found.
+                const bool held = answer.sqlState == kCardHeld;
+                return Status::Fail(held                                     ? Failure::Unavailable
+                                    : RefusedForWhatItHolds(answer.sqlState) ? Failure::Refused
+                                                                             : Failure::NotSaved,
+                                    pg::Sentence(answer.words, pg::kNotSaved));
             }
             [[fallthrough]];
         case pg::Outcome::Lost: {
@@ -352,7 +383,7 @@ Result<std::vector<Result<Saved>>> PgStore::AddKeptPoints(const std::vector<Poin
 }
 
 Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
-    if (Status ready = Ready(); !ready.ok()) {
+    if (Status ready = Ready(connection_.StatementDeadline()); !ready.ok()) {
         return ready;
     }
     Result<MemberTable> members = pg::ReadMemberTable(connection_);
@@ -390,7 +421,7 @@ Result<std::vector<std::string>> PgStore::ListShops() {
 
 Result<ShopReport> PgStore::Report(std::chrono::year_month_day today,
                                    const std::optional<std::string>& shop) {
-    if (Status ready = Ready(); !ready.ok()) {
+    if (Status ready = Ready(connection_.StatementDeadline()); !ready.ok()) {
         return ready;
     }
     const Result<MemberTable> members = pg::ReadMemberTable(connection_, shop);
@@ -428,7 +459,7 @@ Result<ShopReport> PgStore::Report(std::chrono::year_month_day today,
 }
 
 Result<Exported> PgStore::Export(ExportKind kind, const std::string& path, bool replace) {
-    if (Status ready = Ready(); !ready.ok()) {
+    if (Status ready = Ready(connection_.StatementDeadline()); !ready.ok()) {
         return ready;
     }
     if (kind == ExportKind::Members) {
@@ -454,24 +485,62 @@ Result<bool> PgStore::PasswordMatches(std::string_view typed) {
     if (typed.empty() || typed.find('\0') != std::string_view::npos) {
         return false;
     }
-    // The server counts wrong passwords from every counter, and stops checking for a while
-    // after too many in a row.
+    // The server counts wrong passwords per login and across the chain, and stops checking for
+    // a while after too many. It answers right or wrong only once the check is committed, so that
+    // a check is counted whether or not anyone learns its answer: two statements, within one
+    // statement's deadline.
+    const pg::Deadline until = connection_.StatementDeadline();
+    if (Status ready = Ready(until); !ready.ok()) {
+        return ready;
+    }
+    const Result<pg::Rows> tried = connection_.Query(
+        "SELECT answer, wait_seconds, whose, attempt FROM keppora_try_password($1)",
+        {std::string(typed)}, until);
+    if (!tried.ok()) {
+        return tried.status();
+    }
+    const std::string answer = tried->Text(0, 0);
+    if (answer == "wait") {
+        return Status::Fail(
+            Failure::Unavailable,
+            (tried->Text(0, 2) == "login"
+                 ? "这台收银台输错管理密码的次数太多，为了防止有人猜密码，暂时不能登录"
+                 : "各个收银台一起输错管理密码的次数太多，为了防止有人猜密码，"
+                   "暂时都不能登录") +
+                std::string("：请 ") + tried->Text(0, 1) + " 秒后再试。");
+    }
+    if (answer == "busy") {
+        return Status::Fail(Failure::Unavailable,
+                            "这台收银台正在另一个窗口验证管理密码，请稍后再试。");
+    }
+    if (answer != "checked") {
+        return Status::Fail("数据库的回答看不懂：" + answer + "，请更新 Keppora");
+    }
+    const Result<pg::Rows> told =
+        connection_.Query("SELECT keppora_password_answer($1::bigint)", {tried->Text(0, 3)}, until);
+    if (!told.ok()) {
+        return told.status();
+    }
+    if (told->Text(0, 0) != "right" && told->Text(0, 0) != "wrong") {
+        return Status::Fail("数据库没有记下这次验证，请再试一次。");
+    }
+    return told->Text(0, 0) == "right";
+}
+
+Result<std::optional<PasswordStamp>> PgStore::ReadPasswordStamp() {
     const Result<pg::Rows> rows =
-        Query("SELECT * FROM keppora_check_password($1)", {std::string(typed)});
+        Query("SELECT stamp, failures_allowed, pause_seconds FROM keppora_password_stamp()", {});
     if (!rows.ok()) {
         return rows.status();
     }
-    const std::string answer = rows->Text(0, 0);
-    if (answer == "wait") {
-        return Status::Fail(Failure::Unavailable,
-                            "管理密码连续输错的次数太多（所有柜台一起算），为了防止有人猜密码，"
-                            "暂时不能登录：请 " +
-                                rows->Text(0, 1) + " 秒后再试。");
+    if (rows->count() != 1) {
+        return Status::Fail("数据库里的密码设置不完整");
     }
-    if (answer == "busy") {
-        return Status::Fail(Failure::Unavailable, "另一个柜台正在验证管理密码，请稍后再试。");
-    }
-    return answer == "right";
+    PasswordStamp stamp;
+    stamp.stamp = rows->Text(0, 0);
+    stamp.failuresAllowed = static_cast<int>(ToInteger(rows->Text(0, 1)).value);
+    stamp.pauseSeconds = static_cast<int>(ToInteger(rows->Text(0, 2)).value);
+    return std::optional<PasswordStamp>(stamp);
 }
 
 Status PgStore::SetFirstPassword(std::string_view password) {

@@ -22,6 +22,10 @@ class PgStore final : public Store {
     // Makes the tables in a database that has none.
     [[nodiscard]] Status CreateSchema();
 
+    // Upgrades older tables to this program's: the owner's commands only. A counter's store
+    // never does: it checks the tables at its first statement and refuses older ones.
+    [[nodiscard]] Status UpgradeSchema();
+
     // For tests that cut the connection at a chosen moment.
     pg::Connection& connection() { return connection_; }
 
@@ -44,13 +48,17 @@ class PgStore final : public Store {
     Result<bool> HasPassword() override;
     Result<bool> PasswordMatches(std::string_view typed) override;
     Status SetFirstPassword(std::string_view password) override;
+    Result<std::optional<PasswordStamp>> ReadPasswordStamp() override;
 
   private:
     // The figures of the whole chain, or of one shop.
     [[nodiscard]] Result<ShopReport> Report(std::chrono::year_month_day today,
                                             const std::optional<std::string>& shop);
-    // The schema is checked, and upgraded when older, once the server is first reached.
-    [[nodiscard]] Status Ready();
+    // The schema is checked once the server is first reached, by `until`: one statement, within
+    // the deadline of the call that asks for it.
+    [[nodiscard]] Status Ready(pg::Deadline until);
+    // A statement, the schema checked first when it is not yet, both within one statement's
+    // deadline.
     [[nodiscard]] Result<pg::Rows> Query(std::string_view sql, const pg::Parameters& parameters);
     [[nodiscard]] Result<Saved> ChangePoints(const PointsEntry& entry, ChangeOperation operation);
     // Runs a change's function, which answers in a word and the total it left.

@@ -18,7 +18,10 @@
 #include "common/held_card.h"
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
+#include "store/book_entry.h"
+#include "store/data_folder.h"
 #include "store/offline/offline_store.h"
+#include "store/offline/record_lines.h"
 #include "store/postgres/pg_store.h"
 #include "store/postgres/stalling_proxy.h"
 #include "store/postgres/test_database.h"
@@ -31,6 +34,7 @@ using testing::HeldCard;
 using testing::StallingProxy;
 using testing::TempFolder;
 using testing::TestDatabase;
+using testing::WriteBytes;
 
 // Short waits, so that a lost link is found within a test's patience.
 constexpr pg::Waits kShortWaits{.connect = milliseconds(1000),
@@ -200,6 +204,141 @@ TEST_F(OfflineStoreTest, linkDownBeforeASale_keepsTheAddition_refusesWhatNeedsTh
     ASSERT_TRUE(back.ok()) << back.reason();
     EXPECT_FALSE(back->lastSeen.has_value());
     EXPECT_EQ(back->member.points, "60");
+}
+
+// Points are taken off only where the server checks the balance: offline, an addition of nought
+// or less is refused, saying why, and nothing is kept.
+TEST_F(OfflineStoreTest, offline_anAdditionOfNoughtOrLess_isRefusedSayingWhy) {
+    link_.Refuse();
+    std::unique_ptr<OfflineStore> counter = Counter();
+    for (const char* points : {"-100", "0", " -1"}) {
+        const Result<Saved> refused = counter->AddPoints(Addition("8001", points));
+        EXPECT_EQ(refused.kind(), Failure::Refused) << points;
+        EXPECT_NE(refused.reason().find("离线时只能加正数的积分"), std::string::npos)
+            << refused.reason();
+    }
+    EXPECT_EQ(counter->State().waiting, 0u);
+    const Result<Saved> kept = counter->AddPoints(Addition("8001", "100"));
+    ASSERT_TRUE(kept.ok()) << kept.reason();
+    EXPECT_TRUE(kept->kept);
+}
+
+// Signing in offline is throttled as the server throttles, by the limit the server gave with the
+// password's stamp at the last sign-in online; the count is kept in the counter's folder, so a
+// restart does not reset it.
+TEST_F(OfflineStoreTest, offlineSignIn_isThrottledAsTheServerThrottles_acrossARestart) {
+    database_.Value("UPDATE keppora_password_setting SET failures_allowed = 3 RETURNING 1");
+    {
+        std::unique_ptr<OfflineStore> online = Counter();
+        ASSERT_TRUE(Yes(online->PasswordMatches("店长")));
+    }
+    link_.Refuse();
+    std::unique_ptr<OfflineStore> counter = Counter();
+    for (const char* wrong : {"猜1", "猜2", "猜3"}) {
+        EXPECT_TRUE(No(counter->PasswordMatches(wrong))) << wrong;
+    }
+    const Result<bool> waits = counter->PasswordMatches("店长");
+    EXPECT_EQ(waits.kind(), Failure::Unavailable);
+    EXPECT_NE(waits.reason().find("离线时输错管理密码的次数太多"), std::string::npos)
+        << waits.reason();
+    counter = Counter();
+    EXPECT_EQ(counter->PasswordMatches("店长").kind(), Failure::Unavailable) << "after a restart";
+}
+
+// The password changed on the server: the sender's probe finds the stamp changed and drops the
+// hash kept here, so the old password signs in nowhere, not even offline.
+TEST_F(OfflineStoreTest, aPasswordChangedOnTheServer_isForgottenHere_atTheSendersProbe) {
+    std::unique_ptr<OfflineStore> counter = Counter();
+    ASSERT_TRUE(Yes(counter->PasswordMatches("店长")));
+    database_.Value("DELETE FROM keppora_password RETURNING 1");
+    database_.Value("SELECT keppora_set_first_password('新店长')");
+
+    link_.Refuse();
+    ASSERT_TRUE(counter->LookUp("8001").ok());
+    ASSERT_TRUE(counter->State().offline);
+    link_.Restore();
+    ASSERT_TRUE(counter->RunSenderRound(kRound));
+    EXPECT_FALSE(counter->State().offline);
+
+    link_.Refuse();
+    std::unique_ptr<OfflineStore> restarted = Counter();
+    const Result<bool> old = restarted->PasswordMatches("店长");
+    EXPECT_EQ(old.kind(), Failure::Unavailable);
+    EXPECT_NE(old.reason().find("管理密码后来改过了"), std::string::npos) << old.reason();
+}
+
+// A line planted in the queue, whose checksum holds but whose key is no UUID or whose time is no
+// time, is set aside and listed with why, and never sent; a good addition planted after it is sent
+// at the first round.
+TEST_F(OfflineStoreTest, aPlantedNonsenseLine_isSetAsideAndListed_andHoldsBackNothing) {
+    const std::string good = NewChangeKey();
+    const std::string now = DatabaseTime(CurrentTime());
+    WriteBytes(folder_.File(kQueueFileName),
+               RecordLine({"kept", "not-a-key", "8001", "5", now, "0"}) +
+                   RecordLine({"kept", NewChangeKey(), "8001", "5", "2026-13-45 00:00:00", "0"}) +
+                   RecordLine({"kept", NewChangeKey(), "8001", "-500", now, "0"}) +
+                   RecordLine({"kept", good, "8002", "5", now, "0"}));
+    std::unique_ptr<OfflineStore> counter = Counter();
+    EXPECT_EQ(counter->State().refused, 3u);
+    EXPECT_EQ(counter->State().waiting, 1u);
+    ASSERT_TRUE(counter->RunSenderRound(kRound));
+    EXPECT_EQ(Stored({good}), "1");
+    EXPECT_EQ(counter->State().waiting, 0u);
+    EXPECT_EQ(counter->State().stuck, 0u);
+    const Result<std::vector<RefusedAddition>> refused = counter->Refused();
+    ASSERT_TRUE(refused.ok()) << refused.reason();
+    ASSERT_EQ(refused->size(), 3u);
+    for (const RefusedAddition& line : *refused) {
+        EXPECT_NE(line.reason.find("不会送出"), std::string::npos) << line.reason;
+    }
+    EXPECT_EQ(database_.Value("SELECT balance FROM keppora_member WHERE card = '8001'"), "10");
+    EXPECT_EQ(database_.Value("SELECT balance FROM keppora_member WHERE card = '8002'"), "15");
+}
+
+// A batch the server refuses as a whole is halved until the addition to blame is found: it alone
+// is listed, with the server's words, and every other addition is stored. While the server fails
+// each addition for a fault of its own, what waits is counted on the status line as stuck, until
+// it takes them. Both faults are the server's, planted as triggers by its owner: one that fails
+// every entry (a full disk, say), one whose assertion no function catches, on one addition.
+TEST_F(OfflineStoreTest, aBatchRefusedWhole_isHalvedToTheAdditionToBlame_andAFaultIsToldAsStuck) {
+    link_.Refuse();
+    std::unique_ptr<OfflineStore> counter = Counter();
+    std::vector<std::string> keys = KeepOffline(*counter, 20);
+    const PointsEntry poisoned = Addition("8002", "13");
+    ASSERT_TRUE(counter->AddPoints(poisoned).ok());
+    for (const std::string& key : KeepOffline(*counter, 10)) {
+        keys.push_back(key);
+    }
+    pg::Connection owner(database_.conninfo());
+    ASSERT_TRUE(owner
+                    .RunScript(R"sql(
+        CREATE FUNCTION keppora.keppora_test_full_disk() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN RAISE EXCEPTION 'no space left' USING ERRCODE = 'disk_full'; END $$;
+        CREATE TRIGGER keppora_test_full_disk BEFORE INSERT ON keppora.keppora_entry
+            FOR EACH ROW EXECUTE FUNCTION keppora.keppora_test_full_disk();
+        CREATE FUNCTION keppora.keppora_test_thirteen() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN ASSERT NEW.points <> 13, 'no thirteen'; RETURN NEW; END $$;
+        CREATE TRIGGER keppora_test_thirteen BEFORE INSERT ON keppora.keppora_entry
+            FOR EACH ROW EXECUTE FUNCTION keppora.keppora_test_thirteen();
+        )sql")
+                    .ok());
+
+    link_.Restore();
+    ASSERT_TRUE(counter->RunSenderRound(kRound));
+    EXPECT_FALSE(counter->State().offline);
+    EXPECT_EQ(counter->State().stuck, 31u);
+    EXPECT_EQ(counter->State().refused, 0u);
+    EXPECT_EQ(Stored(keys), "0");
+
+    ASSERT_TRUE(owner.Query("DROP TRIGGER keppora_test_full_disk ON keppora.keppora_entry").ok());
+    ASSERT_TRUE(SendAll(*counter));
+    EXPECT_EQ(counter->State().stuck, 0u);
+    EXPECT_EQ(counter->State().refused, 1u);
+    const Result<std::vector<RefusedAddition>> refused = counter->Refused();
+    ASSERT_TRUE(refused.ok()) << refused.reason();
+    ASSERT_EQ(refused->size(), 1u);
+    EXPECT_EQ((*refused)[0].key, poisoned.key);
+    ExpectEachOnce(keys);
 }
 
 TEST_F(OfflineStoreTest, aCounterThatNeverSignedInOnline_cannotSignInOffline) {

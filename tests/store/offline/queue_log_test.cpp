@@ -13,16 +13,21 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
 #include "platform/file_calls.h"
+#include "platform/numbers.h"
 #include "store/book_entry.h"
 #include "store/data_folder.h"
+#include "store/offline/record_lines.h"
 
 namespace keppora {
 namespace {
@@ -33,7 +38,7 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 KeptAddition Addition(int n, bool inDoubt = false) {
-    return {NewChangeKey(), "800" + std::to_string(n), std::to_string(n),
+    return {NewChangeKey(), "800" + std::to_string(n), std::to_string(n + 1),
             DateTime{2026, 12, 13, 9, 30, n % 60}, inDoubt};
 }
 
@@ -358,6 +363,174 @@ TEST_F(QueueLogTest, theLocksHeldByAnotherProcess_keepThisOneFromSending_andMake
     for (int end : {ready[0], ready[1], finish[0], finish[1]}) {
         close(end);
     }
+}
+
+// A damaged answer (a record that an addition was sent, refused or dealt with) is no addition of
+// its own: it is never listed. The addition it answered is sent again, and its key keeps the
+// server from storing it twice.
+TEST_F(QueueLogTest, aDamagedAnswer_isListedAsNoAddition_andItsAdditionIsSentAgain) {
+    QueueLog log = Reopened();
+    std::vector<KeptAddition> kept = KeepEach(log, 3);
+    ASSERT_TRUE(log.Answer({{kept[0].key, std::nullopt}, {kept[1].key, "没有这张卡"}}).ok());
+    std::string bytes = ReadBytes(QueuePath());
+    // The answers are the last two lines: a byte of each changed, their checksums no longer hold.
+    const std::size_t sent = bytes.rfind("sent\t");
+    const std::size_t refused = bytes.rfind("refused\t");
+    ASSERT_NE(sent, std::string::npos);
+    ASSERT_NE(refused, std::string::npos);
+    bytes[sent + 5] ^= 0x01;
+    bytes[refused + 8] ^= 0x01;
+    // And one an older program set aside as an addition.
+    bytes += RecordLine({"damaged", NewChangeKey(), "", "", "2026-12-13 09:30:00",
+                         ShownLine("dealt\t" + NewChangeKey() + "\t1234abcd")});
+    WriteBytes(QueuePath(), bytes);
+
+    QueueLog next = Reopened();
+    EXPECT_TRUE(next.Refused().empty());
+    EXPECT_EQ(KeysOf(next.Waiting()), KeysOf(kept));
+}
+
+// One value of a kept record's field, and whether a kept addition of this program's could hold it.
+struct FieldValue {
+    std::string text;
+    bool fits;
+};
+
+DateTime HoursFromNow(int hours) {
+    const auto at = std::chrono::system_clock::now() + std::chrono::hours(hours);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+// The reader, tried with random field values under checksums that hold, as a line planted in the
+// queue (or written by another program) would have them: a record whose every field is one a
+// kept addition could have waits to be sent; any other is set aside at once, listed with why,
+// never sent, and stays set aside at the next start.
+TEST_F(QueueLogTest, recordsWithRandomFieldsUnderAValidChecksum_areSentOnlyWhenEveryFieldFits) {
+    const std::vector<FieldValue> keys = {
+        {"", true},  // a fresh key each time
+        {"", true},
+        {"8001", false},
+        {"", false},
+        {"00000000-0000-4000-8000-00000000000G", false},
+        {"00000000-0000-4000-8000-0000000000011", false},
+        {"{00000000-0000-4000-8000-000000000001}", false},
+    };
+    const std::vector<FieldValue> cards = {
+        {"8880123", true},
+        {"A-01", true},
+        {"会员8号", true},
+        {"../8001", false},
+        {"", false},
+        {"8001 ", false},
+        {"vip.ini", false},
+        {"80\t01", false},
+        {std::string(65, '8'), false},
+        {"8001\n[999999]", false},
+        {"卡😀", false},
+        {std::string("80\0"
+                     "01",
+                     5),
+         false},
+    };
+    const std::vector<FieldValue> points = {
+        {"5", true},  {"2147483647", true},  {"+7", true},   {" 12 ", true},
+        {"0", false}, {"-100", false},       {"1e6", false}, {"abc", false},
+        {"", false},  {"2147483648", false}, {"5.5", false}, {"１２", false},
+    };
+    const std::vector<FieldValue> times = {
+        {"2026-12-13 09:30:00", true},
+        {DatabaseTime(HoursFromNow(0)), true},
+        {"2024-02-29 23:59:59", true},
+        {"2026-13-45 00:00:00", false},
+        {"2026-02-29 12:00:00", false},
+        {"2026-12-13 24:00:00", false},
+        {"2026-12-13 09:30", false},
+        {"now", false},
+        {"", false},
+        {" 2026-12-13 09:30:00", false},
+        {DatabaseTime(HoursFromNow(2)), false},
+        {DatabaseTime(HoursFromNow(24 * 400)), false},
+    };
+    const std::vector<FieldValue> doubts = {{"0", true}, {"1", true}, {"2", false}, {"", false}};
+
+    // Each field fits three times in four, so that some records fit whole.
+    std::mt19937 random(20261213);
+    const auto pick = [&random](const std::vector<FieldValue>& values) -> const FieldValue& {
+        const bool fitting = std::uniform_int_distribution<int>(0, 3)(random) != 0;
+        std::vector<const FieldValue*> some;
+        for (const FieldValue& value : values) {
+            if (value.fits == fitting) {
+                some.push_back(&value);
+            }
+        }
+        return *some[std::uniform_int_distribution<std::size_t>(0, some.size() - 1)(random)];
+    };
+    std::string bytes;
+    std::vector<std::string> fitting;
+    std::size_t unfit = 0;
+    for (int n = 0; n < 600; ++n) {
+        const FieldValue& key = pick(keys);
+        const FieldValue& card = pick(cards);
+        const FieldValue& point = pick(points);
+        const FieldValue& time = pick(times);
+        const FieldValue& doubt = pick(doubts);
+        RecordFields fields = {"kept",    key.fits && key.text.empty() ? NewChangeKey() : key.text,
+                               card.text, point.text,
+                               time.text, doubt.text};
+        bool fits = key.fits && card.fits && point.fits && time.fits && doubt.fits;
+        const int shape = std::uniform_int_distribution<int>(0, 19)(random);
+        if (shape == 0) {
+            fields.pop_back();  // a field short
+            fits = false;
+        } else if (shape == 1) {
+            fields.push_back("extra");
+            fits = false;
+        }
+        // A key used twice is the same addition: only its first record counts.
+        if (fits) {
+            fitting.push_back(fields[1]);
+        } else {
+            ++unfit;
+        }
+        bytes += RecordLine(fields);
+    }
+    ASSERT_GT(fitting.size(), 50u);
+    ASSERT_GT(unfit, 300u);
+    WriteBytes(QueuePath(), bytes);
+
+    for (int start = 0; start < 2; ++start) {
+        const QueueLog log = Reopened();
+        EXPECT_EQ(KeysOf(log.Waiting()), fitting) << "start " << start;
+        const std::vector<RefusedAddition> refused = log.Refused();
+        EXPECT_EQ(refused.size(), unfit) << "start " << start;
+        for (const RefusedAddition& line : refused) {
+            EXPECT_NE(line.reason.find("不会送出"), std::string::npos) << line.reason;
+            EXPECT_TRUE(IsChangeKey(line.key)) << line.key;
+        }
+        for (const KeptAddition& waiting : log.Waiting()) {
+            EXPECT_TRUE(ToInteger(waiting.points).whole() && ToInteger(waiting.points).value > 0)
+                << waiting.points;
+        }
+    }
+}
+
+// What the program keeps itself passes the reader's checks: nothing it could not send is kept.
+TEST_F(QueueLogTest, anAdditionNoReaderWouldSend_isNotKept) {
+    QueueLog log = Reopened();
+    for (const KeptAddition& addition : {
+             KeptAddition{NewChangeKey(), "8001", "-5", DateTime{2026, 12, 13, 9, 30, 0}},
+             KeptAddition{NewChangeKey(), "../8001", "5", DateTime{2026, 12, 13, 9, 30, 0}},
+             KeptAddition{"8001", "8001", "5", DateTime{2026, 12, 13, 9, 30, 0}},
+             KeptAddition{NewChangeKey(), "8001", "5", DateTime{2026, 13, 45, 9, 30, 0}},
+         }) {
+        EXPECT_EQ(log.Keep(addition).kind(), Failure::Refused) << addition.points;
+    }
+    EXPECT_EQ(log.waitingCount(), 0u);
+    EXPECT_EQ(Reopened().waitingCount(), 0u);
 }
 
 }  // namespace

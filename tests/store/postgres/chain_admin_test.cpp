@@ -99,8 +99,8 @@ TEST(ChainAdminTest, aShopsFigures_areItsMembersAndWhatItsCountersAdded) {
     ASSERT_TRUE(owner->AddPoints(Sale("8003", "1", "100")).ok());  // no shop
 
     EXPECT_EQ(tillA.ListShops().value(), (std::vector<std::string>{"总店", "西湖店"}));
-    const std::chrono::year_month_day day{std::chrono::year(2026), std::chrono::month(12),
-                                          std::chrono::day(13)};
+    // The server stamps the entries with its own clock: they fall on today.
+    const std::chrono::year_month_day day = DayOf(CurrentTime());
     const Result<ShopReport> zong = tillA.ReadReportOfShop(day, "总店");
     ASSERT_TRUE(zong.ok()) << zong.reason();
     EXPECT_EQ(zong->members, 1u);

@@ -21,7 +21,8 @@ class DatabaseUnderTest final : public StoreUnderTest {
 
 INSTANTIATE_TEST_SUITE_P(Database, StoreContractTest,
                          ::testing::Values(StoreBackend{
-                             "Database", [] { return std::make_unique<DatabaseUnderTest>(); }}),
+                             "Database", [] { return std::make_unique<DatabaseUnderTest>(); },
+                             /*chainBooks=*/true}),
                          BackendName);
 
 }  // namespace

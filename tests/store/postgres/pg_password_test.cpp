@@ -1,7 +1,8 @@
 // The administrator password in the database, against a real server: nothing longer than the
-// 72 bytes bcrypt reads, a cheap hash made costlier at the next sign-in, wrong passwords from
-// every counter counted (a rolled-back check too) until checks stop for a while, a record of
-// them for the owner, and the counters' role reaching none of it but through the functions.
+// 72 bytes bcrypt reads, a cheap hash made costlier at the next sign-in, wrong passwords counted
+// per login (a check is answered only once it is counted for good) until that login's checks stop
+// for a while, a record of them for the owner, and the counters' role reaching none of it but
+// through the functions.
 
 #include <gtest/gtest.h>
 
@@ -36,20 +37,28 @@ const std::string kSetLong = kAllBcryptReads + "正确的结尾";
 const std::string kOtherLong = kAllBcryptReads + "完全不同";
 
 // A database whose schema is at its first version, with the password set as that version set
-// it (bcrypt of cost 6, of however many bytes). A store on it upgrades it at its first statement.
+// it (bcrypt of cost 6, of however many bytes), upgraded by the owner.
 void FirstVersionWithPassword(const TestDatabase& database, const std::string& password) {
     pg::Connection connection(database.conninfo());
-    ASSERT_TRUE(pg::CreateSchema(connection, pg::Migrations().first(1)).ok());
+    ASSERT_TRUE(testing::CreateOlderSchema(connection, pg::Migrations().first(1)).ok());
     const Result<pg::Rows> set =
-        connection.Query("SELECT keppora_set_first_password($1)", {password});
+        connection.Query("SELECT public.keppora_set_first_password($1)", {password});
     ASSERT_TRUE(set.ok()) << set.reason();
     ASSERT_EQ(set->Text(0, 0), "t");
+    const Status upgraded = pg::UpgradeSchema(connection);
+    ASSERT_TRUE(upgraded.ok()) << upgraded.reason();
 }
 
+// Told to wait for the wrong passwords of its own login.
 bool TellsToWait(const Result<bool>& checked) {
     return checked.kind() == Failure::Unavailable &&
-           checked.reason().starts_with("管理密码连续输错的次数太多") &&
+           checked.reason().starts_with("这台收银台输错管理密码的次数太多") &&
            checked.reason().ends_with(" 秒后再试。");
+}
+
+bool TellsBusy(const Result<bool>& checked) {
+    return checked.kind() == Failure::Unavailable &&
+           checked.reason() == "这台收银台正在另一个窗口验证管理密码，请稍后再试。";
 }
 
 TEST(PgPasswordTest, longerThanBcryptReads_isRefusedWhenSet_andSignsInForNoOther) {
@@ -119,7 +128,8 @@ class PasswordThrottleTest : public ::testing::Test {
     std::unique_ptr<PgStore> store_;
 };
 
-TEST_F(PasswordThrottleTest, wrongPasswordsFromAnyCounter_stopChecksUntilThePausePasses) {
+// Every computer that signs in with one login is that login's: its wrong passwords count together.
+TEST_F(PasswordThrottleTest, wrongPasswordsOfALogin_fromAnyComputer_stopItsChecksForThePause) {
     PgStore counterA = Counter("counter-a");
     PgStore counterB = Counter("counter-b");
     for (int i = 0; i < 5; ++i) {
@@ -141,30 +151,52 @@ TEST_F(PasswordThrottleTest, wrongPasswordsFromAnyCounter_stopChecksUntilThePaus
               "counter-a postgres");
 }
 
-TEST_F(PasswordThrottleTest, aRightPassword_endsTheRow) {
-    for (const char* typed : {"猜1", "猜2", "猜3", "猜4", "店长", "猜5", "猜6", "猜7", "猜8"}) {
+// The wrong passwords count within the pause whatever comes between: a right one typed among
+// them does not wipe them out.
+TEST_F(PasswordThrottleTest, wrongPasswordsCountWithinThePause_aRightOneBetweenThemToo) {
+    for (const char* typed : {"猜1", "猜2", "店长", "猜3", "猜4", "猜5"}) {
         const Result<bool> checked = store_->PasswordMatches(typed);
         ASSERT_TRUE(checked.ok()) << typed << ": " << checked.reason();
         EXPECT_EQ(*checked, std::string_view(typed) == "店长") << typed;
     }
-}
-
-// The count is kept where a rollback does not reach: checking inside a transaction and
-// rolling it back wins no extra guesses.
-TEST_F(PasswordThrottleTest, checksInATransactionRolledBack_stillCount) {
-    pg::Connection guesser(database_.conninfo());
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(guesser.Begin().ok());
-        const Result<pg::Rows> answer = guesser.QueryInTransaction(
-            "SELECT answer FROM keppora_check_password($1)", {"猜" + std::to_string(i)});
-        ASSERT_TRUE(answer.ok()) << answer.reason();
-        EXPECT_EQ(answer->Text(0, 0), "wrong");
-        guesser.Rollback();
-    }
     EXPECT_TRUE(TellsToWait(store_->PasswordMatches("店长")));
+    std::this_thread::sleep_for(kPause);
+    EXPECT_TRUE(store_->PasswordMatches("店长").value());
 }
 
-// Checks from many connections at once take their turns: no more are checked than allowed.
+// A check is answered only once it is committed, and so counted for good: checking inside a
+// transaction and rolling it back tells nothing, and wins no guesses.
+TEST_F(PasswordThrottleTest, aCheckInATransaction_isNotAnswered_untilCommitted) {
+    pg::Connection guesser(database_.conninfo());
+    for (const char* typed : {"猜", "店长"}) {
+        ASSERT_TRUE(guesser.Begin().ok());
+        const Result<pg::Rows> attempt = guesser.QueryInTransaction(
+            "SELECT answer, attempt FROM keppora_try_password($1)", {typed});
+        ASSERT_TRUE(attempt.ok()) << attempt.reason();
+        EXPECT_EQ(attempt->Text(0, 0), "checked");
+        const Result<pg::Rows> answer = guesser.QueryInTransaction(
+            "SELECT keppora_password_answer($1::bigint)", {attempt->Text(0, 1)});
+        ASSERT_TRUE(answer.ok()) << answer.reason();
+        EXPECT_EQ(answer->Text(0, 0), "unknown") << typed;
+        guesser.Rollback();
+        EXPECT_EQ(
+            database_.Value("SELECT keppora_password_answer($1::bigint)", {attempt->Text(0, 1)}),
+            "unknown")
+            << typed;
+    }
+    // Committed, it is answered, once and again.
+    const Result<pg::Rows> attempt =
+        guesser.Query("SELECT attempt FROM keppora_try_password($1)", {"猜"});
+    ASSERT_TRUE(attempt.ok()) << attempt.reason();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            database_.Value("SELECT keppora_password_answer($1::bigint)", {attempt->Text(0, 0)}),
+            "wrong");
+    }
+}
+
+// Checks of one login from many connections at once take their turns, or are told the login is
+// busy: no more are checked than allowed.
 TEST(PgPasswordTest, manyConnectionsGuessingAtOnce_getNoMoreChecksThanAllowed) {
     constexpr int kConnections = 10;
     TestDatabase database;
@@ -177,6 +209,7 @@ TEST(PgPasswordTest, manyConnectionsGuessingAtOnce_getNoMoreChecksThanAllowed) {
     std::atomic<int> ready = 0;
     std::atomic<int> checked = 0;
     std::atomic<int> toldToWait = 0;
+    std::atomic<int> busy = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < kConnections; ++i) {
         threads.emplace_back([&, i] {
@@ -190,14 +223,17 @@ TEST(PgPasswordTest, manyConnectionsGuessingAtOnce_getNoMoreChecksThanAllowed) {
                 ++checked;
             } else if (TellsToWait(guess)) {
                 ++toldToWait;
+            } else if (TellsBusy(guess)) {
+                ++busy;
             }
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(checked, 5);
-    EXPECT_EQ(toldToWait, kConnections - 5);
+    EXPECT_LE(checked, 5);
+    EXPECT_GE(checked, 1);
+    EXPECT_EQ(checked + toldToWait + busy, kConnections);
 }
 
 // The counters' role checks and sets the password through the functions, is recorded by its
@@ -219,21 +255,21 @@ TEST(PgPasswordTest, counterRole_reachesThePasswordOnlyThroughTheFunctions) {
              "SELECT hash FROM keppora_password",
              "UPDATE keppora_password SET hash = ''",
              "SELECT count(*) FROM keppora_password_failure",
-             "DELETE FROM keppora_password_failure",
-             "INSERT INTO keppora_password_failure (login_role, application) VALUES ('', '')",
+             "SELECT right_password FROM keppora_password_attempt",
+             "DELETE FROM keppora_password_attempt",
+             "INSERT INTO keppora_password_attempt (login_role, application, right_password) "
+             "VALUES ('', '', false)",
              "SELECT failures_allowed FROM keppora_password_setting",
              "UPDATE keppora_password_setting SET failures_allowed = 1000000",
-             "SELECT last_value FROM keppora_password_failures_in_a_row",
-             "SELECT setval('keppora_password_failures_in_a_row', 0)",
-             "SELECT setval('keppora_password_last_failure', 0)",
          }) {
         EXPECT_FALSE(direct.Query(sql).ok()) << sql;
     }
-    // The check that nothing throttled is gone; these three are all it may run of the password.
+    // These are all it may run of the password.
     EXPECT_EQ(database.Value("SELECT string_agg(proname, ' ' ORDER BY proname) FROM pg_proc "
                              "WHERE proname LIKE 'keppora%password%' AND "
                              "has_function_privilege('keppora_counter', oid, 'EXECUTE')"),
-              "keppora_check_password keppora_has_password keppora_set_first_password");
+              "keppora_has_password keppora_password_answer keppora_password_stamp "
+              "keppora_set_first_password keppora_try_password");
 }
 
 }  // namespace

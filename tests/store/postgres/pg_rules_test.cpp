@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "store/card_number.h"
+#include "store/change_checks.h"
 #include "store/data_folder.h"
 #include "store/postgres/test_database.h"
 
@@ -125,6 +126,58 @@ TEST(PgRulesTest, points_theServerReadsThemAsTheProgramDoes) {
         EXPECT_EQ(read.has_value(), program.whole()) << "\"" << text << "\"";
         if (read && program.whole()) {
             EXPECT_EQ(*read, std::to_string(program.value)) << "\"" << text << "\"";
+        }
+    }
+}
+
+// What a counter may type into the books (a name, a phone, an item, a remark): the server takes
+// what the program takes, at the lengths of each box, on a table of edges and on texts made at
+// random from characters that are control characters, ones GBK holds in one byte or two, and
+// ones it does not hold.
+TEST(PgRulesTest, countersTexts_theServerTakesWhatTheProgramTakes) {
+    TestDatabase database;
+    database.InitialisedStore();
+    std::vector<std::string> texts = {"",
+                                      "张三",
+                                      "13800000000",
+                                      "毛巾",
+                                      std::string(32, 'a'),
+                                      std::string(33, 'a'),
+                                      std::string(40, 'a'),
+                                      std::string(41, 'a'),
+                                      std::string(100, 'a'),
+                                      std::string(101, 'a'),
+                                      "毛巾毛巾毛巾毛巾毛巾毛巾毛巾毛巾",  // 32 bytes
+                                      "毛巾毛巾毛巾毛巾毛巾毛巾毛巾毛巾毛",
+                                      "a\r\nb",
+                                      "a\nb",
+                                      "a\tb",
+                                      "\x1b[31m",
+                                      "a\x7f",
+                                      "€",
+                                      "¥",
+                                      "😀",
+                                      "ǹ"};
+    std::mt19937 random(29);
+    const std::vector<std::string> pieces = {"a",  "1",    " ",    "张", "€", "\t", "\r",
+                                             "\n", "\x01", "\x7f", "😀",  "¥", "。", "．"};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 60);
+        for (int j = 0; j < length; ++j) {
+            text += pieces[random() % pieces.size()];
+        }
+        texts.push_back(text);
+    }
+    pg::Connection connection(database.conninfo());
+    for (const std::size_t bytes :
+         {kNameBytesAtMost, kPhoneBytesAtMost, kItemBytesAtMost, kRemarkBytesAtMost}) {
+        for (const std::string& text : texts) {
+            const bool program = FitsTheBooks(text, bytes, "文字").ok();
+            const Result<pg::Rows> server = connection.Query(
+                "SELECT keppora_text_fits($1, $2::integer)", {text, std::to_string(bytes)});
+            ASSERT_TRUE(server.ok()) << server.reason();
+            EXPECT_EQ(server->Text(0, 0) == "t", program) << bytes << " \"" << text << "\"";
         }
     }
 }

@@ -124,6 +124,39 @@ TEST(PgWaitsTest, anAnswerHeldOnTheLink_isSettledByItsKey_andToldSaved) {
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "1");
 }
 
+// A counter whose start found the server out of reach checks the schema at its first call that
+// reaches it, in one statement within that call's own limit: a check whose answer does not come
+// ends the call within one statement's limit, the sale unsent, and the next call checks again.
+TEST(PgWaitsTest, theSchemaCheckAfterAnOfflineStart_isOneStatementWithinTheCallsLimit) {
+    TestDatabase database;
+    StoreWithMember(database);
+    StallingProxy link(testing::TestServer());
+    PgStore store(link.Through(database.conninfo()));
+    store.connection().SetWaits(kShortWaits);
+    link.Refuse();
+    EXPECT_TRUE(OutOfReach(store.Recover()));
+    link.Restore();
+    ASSERT_TRUE(store.connection().Query("SELECT 1").ok());  // connected, schema not checked
+
+    link.HoldAnswers();
+    const Clock::time_point start = Clock::now();
+    const Result<Saved> held = store.AddPoints(Sale("8001"));
+    EXPECT_LT(Since(start), kShortWaits.statementRun + kSlack);
+    EXPECT_EQ(held.kind(), Failure::Unavailable);
+    EXPECT_TRUE(OutOfReach(held.status())) << held.reason();
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_entry WHERE in_ledger"), "0");
+
+    const std::size_t before = store.connection().statementsSent();
+    ASSERT_TRUE(store.AddPoints(Sale("8001")).ok());
+    EXPECT_EQ(store.connection().statementsSent() - before, 3u)
+        << "the new connection's settings, the schema's check, the sale";
+    const std::size_t checked = store.connection().statementsSent();
+    PointsEntry next = Sale("8001");
+    next.totalSeen = "1";
+    ASSERT_TRUE(store.AddPoints(next).ok());
+    EXPECT_EQ(store.connection().statementsSent() - checked, 1u) << "checked once";
+}
+
 // Nothing passes any more, new connections included: the change cannot be settled, and the
 // cashier is told so, as the next look-up is told that the server does not answer.
 TEST(PgWaitsTest, aLinkGoneSilent_endsWithinTheBound_andSaysItDoesNotKnow) {

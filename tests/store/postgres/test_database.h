@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_store.h"
@@ -45,6 +47,21 @@ inline void MakeCounterLogin(const std::string& role) {
         const Status again = server.RunScript(script);
         EXPECT_TRUE(again.ok()) << again.reason();
     }
+}
+
+// Tables as the program made them before version 6: in the owner's first schema, public, with
+// the older migrations run there as that program ran them.
+inline Status CreateOlderSchema(pg::Connection& owner,
+                                std::span<const std::string_view> migrations) {
+    std::string script =
+        "BEGIN;\nSET LOCAL search_path = public, pg_temp;\n"
+        "CREATE TABLE keppora_schema (version integer NOT NULL);\n"
+        "INSERT INTO keppora_schema VALUES (0);\n";
+    for (std::size_t version = 1; version <= migrations.size(); ++version) {
+        script += migrations[version - 1];
+        script += "\nUPDATE keppora_schema SET version = " + std::to_string(version) + ";\n";
+    }
+    return owner.RunScript(script + "COMMIT;\n");
 }
 
 class TestDatabase {

@@ -15,10 +15,12 @@
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
 #include "platform/text.h"
+#include "store/book_entry.h"
 #include "store/entries.h"
 #include "store/folder/ledger_lines.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/folder_layout.h"
+#include "store/postgres/look_alikes.h"
 #include "store/postgres/migrations.h"
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
@@ -36,10 +38,29 @@ DateTime At(int day, int minute) {
     return DateTime{2026, 12, day, 9, minute, 0};
 }
 
-// The calls the program of schema 001 made, with the texts it made for them.
+// The time stamp of the entry stored under the key, as its lines read it.
+std::string MadeOf(const TestDatabase& database, const std::string& key) {
+    const std::optional<DateTime> made = FromDatabaseTime(database.Value(
+        "SELECT to_char(made, 'YYYY-MM-DD HH24:MI:SS') FROM keppora_entry WHERE key = $1", {key}));
+    EXPECT_TRUE(made) << key;
+    return made ? TimeStamp(*made) : std::string();
+}
+
+// The connection's names resolve in public, as the older programs' did.
+bool OnPublic(pg::Connection& connection) {
+    const Result<pg::Rows> set =
+        connection.Query("SELECT set_config('search_path', 'public, pg_temp', false)");
+    EXPECT_TRUE(set.ok()) << set.reason();
+    return set.ok();
+}
+
+// The calls the program of schema 001 made, with the texts it made for them, on the tables it
+// made in public.
 class Counter001 {
   public:
-    explicit Counter001(const std::string& conninfo) : connection_(conninfo) {}
+    explicit Counter001(const std::string& conninfo) : connection_(conninfo) {
+        EXPECT_TRUE(OnPublic(connection_));
+    }
 
     std::string LookUp(const std::string& card) {
         return Call("SELECT member_history FROM keppora_look_up($1, $2)",
@@ -89,7 +110,9 @@ class Counter001 {
 
 // What the program of schema 001 brought in from a shop's folder: the rows its import inserted.
 void Import001(pg::Connection& owner) {
+    ASSERT_TRUE(OnPublic(owner));
     const std::string script =
+        "SET search_path = public;"
         "INSERT INTO keppora_member (card, name, phone, points) VALUES "
         "('7001', '王五', '13900000000', '30'), ('7003', '赵六', '', '25');"
         "INSERT INTO keppora_history (card, piece) VALUES "
@@ -122,6 +145,7 @@ struct Books001 {
 };
 
 Books001 Record001(pg::Connection& owner) {
+    EXPECT_TRUE(OnPublic(owner));
     Books001 books;
     const Result<pg::Rows> members =
         owner.Query("SELECT card, name, phone, points FROM keppora_member ORDER BY position");
@@ -160,7 +184,7 @@ TEST(UpgradeTest, a001DatabaseFilledByItsProgram_keepsEveryTotalHistoryAndLedger
     const std::string counter = " user=keppora_test_counter_a";
     TestDatabase database;
     pg::Connection owner(database.conninfo());
-    ASSERT_TRUE(pg::CreateSchema(owner, Schema001()).ok());
+    ASSERT_TRUE(testing::CreateOlderSchema(owner, Schema001()).ok());
     Import001(owner);
 
     Counter001 old(database.conninfo() + counter);
@@ -236,10 +260,12 @@ TEST(UpgradeTest, a001DatabaseFilledByItsProgram_keepsEveryTotalHistoryAndLedger
         store.AddPoints({EntryKind::Addition, "8003", "0100", "50", {}, At(14, 0), sale});
     ASSERT_TRUE(added.ok()) << added.reason();
     EXPECT_EQ(added->total, "150");
-    ASSERT_TRUE(store.TakeBack({"8003", sale, "150", At(14, 1), NewChangeKey()}).ok());
+    const std::string takeBack = NewChangeKey();
+    ASSERT_TRUE(store.TakeBack({"8003", sale, "150", At(14, 1), takeBack}).ok());
+    // Stamped by the server's clock, not the counter's.
     EXPECT_EQ(store.LookUp("8003")->history,
-              before.cards.at("8003").history + AddPointsEntry("50", TimeStamp(At(14, 0))) +
-                  "\r\n" + TakenBackAdditionEntry("50", TimeStamp(At(14, 1))) + "\r\n");
+              before.cards.at("8003").history + AddPointsEntry("50", MadeOf(database, sale)) +
+                  "\r\n" + TakenBackAdditionEntry("50", MadeOf(database, takeBack)) + "\r\n");
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_check_books()"), "0");
 }
 
@@ -261,7 +287,7 @@ TEST(UpgradeTest, a001DatabaseHoldingWhatTheBooksRefuse_isNotUpgraded_andSaysWhi
     for (const Poison& poison : poisons) {
         TestDatabase database;
         pg::Connection owner(database.conninfo());
-        ASSERT_TRUE(pg::CreateSchema(owner, Schema001()).ok());
+        ASSERT_TRUE(testing::CreateOlderSchema(owner, Schema001()).ok());
         Counter001 old(database.conninfo());
         ASSERT_EQ(old.Enrol(poison.card, poison.name, "", "5", ""), "saved") << poison.what;
         if (poison.total != nullptr) {
@@ -269,17 +295,139 @@ TEST(UpgradeTest, a001DatabaseHoldingWhatTheBooksRefuse_isNotUpgraded_andSaysWhi
                       std::string("saved ") + poison.total);
         }
         const std::string kept =
-            "SELECT (SELECT string_agg(card || points, ',') FROM keppora_member) || "
-            "(SELECT string_agg(piece, ',') FROM keppora_history)";
+            "SELECT (SELECT string_agg(card || points, ',') FROM public.keppora_member) || "
+            "(SELECT string_agg(piece, ',') FROM public.keppora_history)";
         const std::string before = database.Value(kept);
 
         const Status upgraded = pg::UpgradeSchema(owner);
         EXPECT_EQ(upgraded.kind(), Failure::Unavailable) << poison.what;
         EXPECT_NE(upgraded.reason().find(std::string("'") + poison.card + "'"), std::string::npos)
             << poison.what << ": " << upgraded.reason();
-        EXPECT_EQ(database.Value("SELECT version FROM keppora_schema"), "1") << poison.what;
+        EXPECT_EQ(database.Value("SELECT version FROM public.keppora_schema"), "1") << poison.what;
         EXPECT_EQ(database.Value(kept), before) << poison.what;
     }
+}
+
+// Look-alikes (look_alikes.h) of built-ins the older functions call with a literal that fits a
+// text argument better than the built-in's.
+constexpr const char* kOlderLookAlikes[] = {
+    "convert_to(text, text) RETURNS bytea", "nextval(text) RETURNS bigint",
+    "octet_length(text) RETURNS integer", "split_part(text, text, integer) RETURNS text",
+    "date_trunc(text, timestamp) RETURNS timestamp"};
+
+// The books every counter keeps now (schema 005, made in public), on a database where every role
+// may create in public, as in every database made before PostgreSQL 15. A counter's login plants
+// look-alikes there; the owner's upgrade moves everything into a schema of its own, every
+// balance, entry, key, password and record of a wrong password with it. No look-alike runs, in
+// the upgrade or after it, and the counters go on where they were.
+TEST(UpgradeTest, a005DatabaseInPublic_movesWhole_andNoLookAlikeRuns) {
+    testing::MakeCounterLogin("keppora_test_counter_a");
+    TestDatabase database;
+    pg::Connection owner(database.conninfo());
+    ASSERT_TRUE(testing::CreateOlderSchema(owner, pg::Migrations().first(5)).ok());
+    ASSERT_TRUE(owner.Query("GRANT CREATE ON SCHEMA public TO PUBLIC").ok());
+    ASSERT_TRUE(OnPublic(owner));
+    ASSERT_EQ(owner.Query("SELECT keppora_add_counter('keppora_test_counter_a', '总店')")
+                  .value()
+                  .Text(0, 0),
+              "saved");
+
+    // The calls the program of schema 005 made.
+    pg::Connection counter(database.conninfo() + " user=keppora_test_counter_a");
+    ASSERT_TRUE(OnPublic(counter));
+    const auto call = [&counter](const char* sql, const pg::Parameters& parameters) {
+        const Result<pg::Rows> rows = counter.Query(sql, parameters);
+        EXPECT_TRUE(rows.ok()) << sql << ": " << rows.reason();
+        return rows.ok() && rows->count() > 0 ? rows->Text(0, 0) : std::string();
+    };
+    const std::string sale = NewChangeKey();
+    const std::string redemption = NewChangeKey();
+    const std::string kept = NewChangeKey();
+    ASSERT_EQ(call("SELECT keppora_set_first_password($1)", {"店长8888"}), "t");
+    ASSERT_EQ(call("SELECT answer FROM keppora_check_password($1)", {"猜"}), "wrong");
+    ASSERT_EQ(call("SELECT answer FROM keppora_enrol($1, $2, $3, $4, $5, $6)",
+                   {NewChangeKey(), "8001", "张三", "13800000001", "100", "老顾客"}),
+              "saved");
+    ASSERT_EQ(call("SELECT answer FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7)",
+                   {sale, "8001", "false", "50", std::nullopt, "100", "2026-12-13 09:01:00"}),
+              "saved");
+    ASSERT_EQ(call("SELECT answer FROM keppora_change_points($1, $2, $3, $4, $5, $6, $7)",
+                   {redemption, "8001", "true", "20", "毛巾", "150", "2026-12-13 09:02:00"}),
+              "saved");
+    ASSERT_EQ(call("SELECT answer FROM keppora_take_back($1, $2, $3, $4, $5)",
+                   {NewChangeKey(), "8001", redemption, "130", "2026-12-13 09:03:00"}),
+              "saved");
+    ASSERT_EQ(call("SELECT answer FROM keppora_add_kept($1::uuid[], $2::text[], $3::text[], "
+                   "$4::timestamp[])",
+                   {pg::ArrayText({kept}), pg::ArrayText({"8001"}), pg::ArrayText({"7"}),
+                    pg::ArrayText({"2026-12-13 09:04:00"})}),
+              "saved");
+    ASSERT_EQ(call("SELECT count(*) FROM keppora_look_up($1)", {"A-02"}), "1");
+    const char* const books =
+        "SELECT (SELECT string_agg(concat_ws(':', card, listed, name, phone, balance, shown, "
+        "has_history, placeholder, shop), ',' ORDER BY card) FROM keppora_member) || ' ' || "
+        "(SELECT string_agg(concat_ws(':', key, kind, card, points, typed, item, made, "
+        "in_history, in_ledger, ledger_points, total_after, shop, counter), ',' ORDER BY "
+        "position) FROM keppora_entry) || ' ' || (SELECT hash FROM keppora_password) || ' ' || "
+        "(SELECT string_agg(login_role, ',') FROM keppora_password_failure)";
+    const std::string before = owner.Query(books).value().Text(0, 0);
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_EQ(testing::PlantLookAlikes(counter, kOlderLookAlikes, {}),
+              static_cast<int>(std::size(kOlderLookAlikes)));
+    const Status upgraded = pg::UpgradeSchema(owner);
+    ASSERT_TRUE(upgraded.ok()) << upgraded.reason();
+
+    EXPECT_EQ(database.Value("SELECT version FROM keppora.keppora_schema"),
+              std::to_string(pg::Migrations().size()));
+    EXPECT_EQ(database.Value("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON "
+                             "n.oid = c.relnamespace WHERE n.nspname = 'public' AND "
+                             "c.relname LIKE 'keppora%' AND c.relname NOT LIKE 'keppora_test%'"),
+              "0");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON "
+                             "n.oid = p.pronamespace WHERE n.nspname = 'public' AND "
+                             "p.proname LIKE 'keppora%' AND p.proname NOT LIKE 'keppora_test%'"),
+              "0");
+    EXPECT_EQ(database.Value(books), before);
+
+    // The counters go on, on the same books.
+    PgStore store(database.conninfo() + " user=keppora_test_counter_a");
+    const Result<Saved> again =
+        store.AddPoints({EntryKind::Addition, "8001", "100", "50", {}, At(13, 1), sale});
+    ASSERT_TRUE(again.ok()) << again.reason();
+    EXPECT_EQ(again->total, "150") << "sent again under its key: answered as it was";
+    const Result<CardRecord> card = store.LookUp("8001");
+    ASSERT_TRUE(card.ok()) << card.reason();
+    EXPECT_EQ(card->member.points, "157");
+    ASSERT_TRUE(
+        store.AddPoints({EntryKind::Addition, "8001", "157", "3", {}, At(14, 0), NewChangeKey()})
+            .ok());
+    ASSERT_TRUE(store.LookUp("A-03").ok());
+    EXPECT_TRUE(store.PasswordMatches("店长8888").value());
+
+    EXPECT_EQ(testing::LookAlikesRan(owner), "");
+    EXPECT_EQ(database.Value("SELECT balance FROM keppora_member WHERE card = '8001'"), "160");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora_check_books()"), "0");
+}
+
+// An older database still to run the steps before 005 in public: when others may create there,
+// the upgrade stops before any runs, with the SQL that mends it.
+TEST(UpgradeTest, anOlderDatabaseWhosePublicOthersMayCreateIn_isUpgradedOnlyOnceMended) {
+    TestDatabase database;
+    pg::Connection owner(database.conninfo());
+    ASSERT_TRUE(testing::CreateOlderSchema(owner, Schema001()).ok());
+    ASSERT_TRUE(owner.Query("GRANT CREATE ON SCHEMA public TO PUBLIC").ok());
+    const Status refused = pg::UpgradeSchema(owner);
+    EXPECT_EQ(refused.kind(), Failure::Unavailable);
+    const std::string mend = "REVOKE CREATE ON SCHEMA \"public\" FROM PUBLIC;";
+    EXPECT_NE(refused.reason().find(mend), std::string::npos) << refused.reason();
+    EXPECT_EQ(database.Value("SELECT version FROM public.keppora_schema"), "1");
+
+    ASSERT_TRUE(owner.Query(mend).ok());
+    const Status upgraded = pg::UpgradeSchema(owner);
+    ASSERT_TRUE(upgraded.ok()) << upgraded.reason();
+    EXPECT_EQ(database.Value("SELECT version FROM keppora_schema"),
+              std::to_string(pg::Migrations().size()));
 }
 
 }  // namespace
