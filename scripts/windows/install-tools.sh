@@ -12,5 +12,9 @@ packages=(
     wine                         # runs the Windows programs: tests, the installer
     nsis                         # makensis, the installer
     googletest                   # GoogleTest's source, built for Windows with the tests
+    libz-mingw-w64-dev           # zlib for Windows: the .xlsx exports, the queue's checksums
+    pkgconf                      # finds libpq and OpenSSL in the cache
+    unicode-data                 # the pinyin table's readings, for the Windows build too
+    e2fsprogs                    # chattr: a data folder no one may write, in the session test
 )
 bash "$here/../install-missing.sh" "${packages[@]}"

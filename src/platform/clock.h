@@ -17,6 +17,9 @@ struct DateTime {
 // The local date and time.
 DateTime CurrentTime();
 
+// The local date and time at that moment.
+DateTime LocalTimeAt(std::chrono::system_clock::time_point at);
+
 // For example 2026年12月13日13时28分45秒.
 std::string ToText(const DateTime& time);
 

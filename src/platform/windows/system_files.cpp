@@ -4,12 +4,16 @@
 
 #include <aclapi.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/windows/windows_text.h"
 
@@ -503,14 +507,83 @@ void KeepOwner(FileHandle, const Info&) {
     // A replacement is made by this user and inherits the folder's access list.
 }
 
+// Replaces a file of the same folder in one step even while it is open elsewhere (the queue's
+// other copies hold theirs), as a rename does on POSIX: the open handles keep the old file. Asks
+// the file system for this by the file's handle, which NTFS grants from Windows 10 on. Whether
+// the system offered it; a refusal of the rename itself is told in GetLastError.
+// FileRenameInfoEx, which the headers declare only for builds that need Windows 10.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+std::optional<bool> RenameOverOpenFile(const std::wstring& fromPath, const std::string& to) {
+    HANDLE file = OpenNative(fromPath, DELETE | GENERIC_WRITE | SYNCHRONIZE, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == nullptr) {
+        return std::nullopt;  // a folder, say: MoveFileExW tells
+    }
+    const std::wstring name = windows::Wide(to);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    const DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    std::memcpy(info, &flags, sizeof flags);  // the field that newer headers call Flags
+    info->RootDirectory = nullptr;            // a bare name: the same folder
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    const bool renamed = Patiently(
+        [&] {
+            return SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                              static_cast<DWORD>(buffer.size())) != 0;
+        },
+        false);
+    const DWORD error = GetLastError();
+    // Written through, as MOVEFILE_WRITE_THROUGH would: the file's entry goes to the disk too.
+    const bool flushed = !renamed || FlushFileBuffers(file) != 0;
+    const DWORD flushError = GetLastError();
+    CloseHandle(file);
+    if (!renamed && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                     error == ERROR_INVALID_FUNCTION)) {
+        return std::nullopt;  // an older Windows, or a file system without it
+    }
+    SetLastError(renamed ? flushError : error);
+    return renamed && flushed;
+}
+
+// Where a rename may not replace an open file (before Windows 10, off NTFS, under Wine), the
+// file is replaced as ReplaceFileW does it: the open file moves aside under a name of its own,
+// which is then removed, and its open handles keep it until they close.
+bool ReplaceFileOpenElsewhere(const std::wstring& fromPath, const std::wstring& toPath) {
+    static std::atomic<unsigned> replacements{0};
+    const std::wstring aside = toPath + L".replaced-" + std::to_wstring(GetCurrentProcessId()) +
+                               L"-" + std::to_wstring(++replacements);
+    if (!ReplaceFileW(toPath.c_str(), fromPath.c_str(), aside.c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        return false;
+    }
+    DeleteFileW(aside.c_str());  // a leftover is harmless; the replacement stands either way
+    return true;
+}
+
 bool Rename(const Place& place, const std::string& from, const std::string& to, bool replace) {
     const std::wstring fromPath = PathAt(place, from);
+    if (replace && !place.folderPath.empty() && to.find_first_of("\\/") == std::string::npos) {
+        if (const std::optional<bool> renamed = RenameOverOpenFile(fromPath, to)) {
+            if (!*renamed) {
+                windows::SetErrnoFromLastError();
+            }
+            return *renamed;
+        }
+    }
     const std::wstring toPath = PathAt(place, to);
     // Written through: the rename is on the disk when the call returns. Without the right to
     // replace, a file of the new name makes it fail, in one step.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!Patiently([&] { return MoveFileExW(fromPath.c_str(), toPath.c_str(), flags) != 0; },
-                   replace)) {
+    const auto renamed = [&] {
+        if (MoveFileExW(fromPath.c_str(), toPath.c_str(), flags)) {
+            return true;
+        }
+        return replace && GetLastError() == ERROR_ACCESS_DENIED &&
+               ReplaceFileOpenElsewhere(fromPath, toPath);
+    };
+    if (!Patiently(renamed, replace)) {
         windows::SetErrnoFromLastError();
         return false;
     }

@@ -5,11 +5,12 @@
 #include "store/offline/queue_log.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32  // other processes, forked
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 
 #include "common/temp_folder.h"
 #include "platform/change_key.h"
+#include "platform/clock.h"
 #include "platform/file_calls.h"
 #include "platform/numbers.h"
 #include "store/book_entry.h"
@@ -276,6 +278,7 @@ TEST_F(QueueLogTest, aWriteTheDiskRefuses_failsAndLeavesNoPartOfTheLine) {
     EXPECT_EQ(Described(Reopened().Waiting()), Described(kept));
 }
 
+#ifndef _WIN32  // the other copies are forked
 // Two copies of the program keeping additions at once on one folder.
 TEST_F(QueueLogTest, twoProcessesKeepingAtOnce_loseNoRecordAndDamageNone) {
     constexpr int kEach = 200;
@@ -303,6 +306,8 @@ TEST_F(QueueLogTest, twoProcessesKeepingAtOnce_loseNoRecordAndDamageNone) {
     EXPECT_TRUE(log.Refused().empty());
 }
 
+#endif
+
 // Another copy compacts the log (replacing the file) while this one holds the old one open: what
 // this one keeps afterwards lands in the new file, and the other's answers are not lost on it.
 TEST_F(QueueLogTest, aLogReplacedByAnotherCopy_isReadAnew_andKeepsWhatThisOneKeepsAfter) {
@@ -323,6 +328,7 @@ TEST_F(QueueLogTest, aLogReplacedByAnotherCopy_isReadAnew_andKeepsWhatThisOneKee
     EXPECT_EQ(Described(other.Waiting()), Described(std::vector<KeptAddition>{second}));
 }
 
+#ifndef _WIN32  // forked
 // The turn to send is another process's while it holds it, never waited for; the log's own lock,
 // held by another process for a moment, is waited for.
 TEST_F(QueueLogTest, theLocksHeldByAnotherProcess_keepThisOneFromSending_andMakeAWriteWait) {
@@ -365,6 +371,8 @@ TEST_F(QueueLogTest, theLocksHeldByAnotherProcess_keepThisOneFromSending_andMake
     }
 }
 
+#endif
+
 // A damaged answer (a record that an addition was sent, refused or dealt with) is no addition of
 // its own: it is never listed. The addition it answered is sent again, and its key keeps the
 // server from storing it twice.
@@ -397,12 +405,7 @@ struct FieldValue {
 };
 
 DateTime HoursFromNow(int hours) {
-    const auto at = std::chrono::system_clock::now() + std::chrono::hours(hours);
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    return LocalTimeAt(std::chrono::system_clock::now() + std::chrono::hours(hours));
 }
 
 // The reader, tried with random field values under checksums that hold, as a line planted in the
