@@ -10,6 +10,7 @@
 # same folder with a made-up offline state (three additions kept, two refused, each look-up
 # answered with the card as last seen two hours before): a look-up with the offline status line,
 # a kept addition, and the list of refused additions (F9).
+# Last, keppora.exe under Wine, when the Windows package is built (scripts/windows/package.sh).
 # KEPPORA_BINARY names a program already built; otherwise the release build is made.
 # KEPPORA_OFFLINE_STAND names the stand already built; otherwise the bench build makes it.
 set -euo pipefail
@@ -231,3 +232,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     shoot "$refused" refused-list.png
     kill $program
 '
+
+# keppora.exe under Wine, installed from the Windows package when one was built
+# (scripts/windows/package.sh): its sign-in, main window, sale, take-back question and the
+# refusal of a folder it may not write, into the same folder.
+installer=$(ls build/windows/keppora-setup-*.exe 2>/dev/null | head -n 1 || true)
+if [ -n "$installer" ]; then
+    SHOTS="$out" bash scripts/windows/session-test.sh "$installer" "$binary"
+else
+    echo "no Windows package in build/windows: bash scripts/windows/package.sh makes one"
+fi

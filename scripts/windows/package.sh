@@ -22,7 +22,7 @@ version=$(sed -n 's/^project(Keppora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 build=build/windows
 stage=$build/stage/Keppora
 rm -rf "$build/stage"
-mkdir -p "$stage"/{plugins/platforms,plugins/styles,plugins/printsupport,translations,licenses}
+mkdir -p "$stage"/{plugins/platforms,plugins/styles,translations,licenses}
 
 copy() { install -m 0644 "$@"; }
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
@@ -30,7 +30,6 @@ copy "$build/src/keppora.exe" "$build/src/keppora-database.dll" "$stage/"
 copy "$cache"/qt/bin/Qt6{Core,Gui,Widgets,PrintSupport}.dll "$stage/"
 copy "$cache/qt/plugins/platforms/qwindows.dll" "$stage/plugins/platforms/"
 copy "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$stage/plugins/styles/"
-copy "$cache/qt/plugins/printsupport/windowsprintersupport.dll" "$stage/plugins/printsupport/"
 copy "$cache/libpq/lib/libpq.dll" "$stage/"
 copy "$cache"/openssl/bin/lib{crypto,ssl}-3-x64.dll "$stage/"
 copy /usr/x86_64-w64-mingw32/lib/zlib1.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll \

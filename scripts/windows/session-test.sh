@@ -12,6 +12,7 @@
 # Screenshots of keppora.exe under Wine go to SHOTS (default build/windows/shots).
 # Usage: session-test.sh INSTALLER LINUX_KEPPORA
 set -euo pipefail
+export LANG=C.UTF-8  # window titles matched as UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 installer=$(realpath "${1:?usage: session-test.sh INSTALLER LINUX_KEPPORA}")
@@ -53,16 +54,28 @@ printf '50  当前时间：2026年12月13日9时0分0秒\r\n' | iconv -f UTF-8 -
 cp -a "$shop" "$work/windows"
 cp -a "$shop" "$work/linux"
 
-# The same keys for both programs: the password, card 8880123, 50 points, then F8 and yes.
+# The same steps for both programs: the password and a click on 登陆, card 8880123, 50 points,
+# then F8 and yes.
 session() {
     local program_pid=$1 name=$2
-    find_window() { timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
-    shoot() { [ -n "$name" ] && { sleep 0.7; import -window "$1" "$shots/$name-$2.png"; }; true; }
-    dialog=$(find_window "^请输入管理密码$")
+    find_window() {
+        local found
+        found=$(timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
+            true
+        if [ -z "$found" ]; then
+            import -window root "$shots/no-window.png"
+            echo "no window $1 within ${2:-60} s; the screen is in $shots/no-window.png" >&2
+            return 1
+        fi
+        echo "$found"
+    }
+    shoot() { [ "$name" = windows ] && { sleep 0.7; import -window "$1" "$shots/$name-$2.png"; }; true; }
+    # A fresh prefix's first start builds Wine's font cache: minutes on a busy machine.
+    dialog=$(find_window "^请输入管理密码$" 300)
     xdotool windowfocus --sync "$dialog"
     xdotool type --delay 80 "1234"
     shoot "$dialog" sign-in
-    xdotool key Return
+    xdotool mousemove --window "$dialog" 260 100 click 1  # 登陆: Enter does not sign in
     main=$(find_window "^Keppora$")
     xdotool windowfocus --sync "$main"
     sleep 1.5
@@ -79,12 +92,15 @@ session() {
     xdotool windowfocus --sync "$main" key F8
     question=$(find_window "^撤销$")
     shoot "$question" take-back
-    xdotool windowfocus --sync "$question" key y
-    sleep 1
-    taken=$(xdotool search --onlyvisible --name "^(成功|提示)$" | head -n 1)
-    [ -n "$taken" ] && xdotool windowfocus --sync "$taken" key Return
+    xdotool windowfocus --sync "$question" key alt+y
+    taken=$(find_window "^成功$")
+    xdotool windowfocus --sync "$taken" key Return
     sleep 0.5
-    xdotool windowfocus --sync "$main" key alt+F4
+    if [ "$name" = windows ]; then
+        xdotool windowfocus --sync "$main" key alt+F4  # Wine closes the window, as Windows does
+    else
+        kill -TERM "$program_pid"  # no window manager here to close it; every file is written
+    fi
     for _ in $(seq 1 100); do
         kill -0 "$program_pid" 2>/dev/null || return 0
         sleep 0.1
@@ -93,15 +109,23 @@ session() {
     kill "$program_pid" 2>/dev/null || true
     return 1
 }
-export -f session
-export shots
+# xvfb-run is a POSIX shell script, which drops exported bash functions: the session is handed
+# over as a file.
+{
+    declare -p shots
+    declare -f session
+} >"$work/session.sh"
 
 echo "== the same steps on keppora.exe under Wine and on the Linux build"
+# The installer's Wine session ends first: a program started while it lingers would wait for a
+# desktop that has no display.
+WINEPREFIX="$work/prefix" wineserver --wait
 xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
+    source "'"$work"'/session.sh"
     "'"$here"'/wine-run.sh" "'"$installed"'/keppora.exe" --data-dir "'"$(windows_path "$work/windows")"'" &
     session $! windows
     XDG_CONFIG_HOME="'"$work"'/config" "'"$linux_keppora"'" --data-dir "'"$work/linux"'" &
-    session $! ""
+    session $! linux
 '
 
 echo "== the files both left"
@@ -139,16 +163,24 @@ cp "$shop/vip.ini" "$work/readonly/"
 # attribute.
 chattr +i "$work/readonly"
 status=0
+WINEPREFIX="$work/prefix" wineserver --wait  # as above: the console runs' session ends first
 xvfb-run -a bash -c '
     "$1" "$2" --data-dir "$3" >"$4" 2>&1 &
     program=$!
-    box=$(timeout 60 xdotool search --sync --onlyvisible --name "^提示$" | head -n 1)
+    box=$(timeout 120 xdotool search --sync --onlyvisible --name "^提示$" | head -n 1) || true
+    if [ -z "$box" ]; then
+        import -window root "$5/no-window.png"
+        echo "no message 提示 within two minutes; the screen is in $5/no-window.png" >&2
+        kill $program
+        exit 99
+    fi
     import -window "$box" "$5/windows-unwritable-folder.png"
     xdotool windowfocus --sync "$box" key Return
     wait $program
 ' refusal "$here/wine-run.sh" "$installed/keppora.exe" "$(windows_path "$work/readonly")" \
     "$work/readonly.out" "$shots" || status=$?
 chattr -i "$work/readonly"
+[ "$status" != 99 ] || exit 1
 [ "$status" != 0 ] || { echo "a folder it may not write was used" >&2; exit 1; }
 grep -q "不能在文件夹" "$work/readonly.out" || { cat "$work/readonly.out" >&2; exit 1; }
 echo "a data folder it may not write: refused, with the reason ($(grep -o '不能在文件夹[^：]*' "$work/readonly.out" | head -n 1))"
