@@ -8,7 +8,10 @@
 #      Linux build; every file both leave must be the same bytes, but for the moment's time
 #      stamps (当前时间：…), which each wrote from its own clock and which are compared by shape;
 #   4. keppora.exe --help and --version at a console, and a data folder it may not write;
-#   5. the uninstaller /S: the program goes, the shop's files stay.
+#   5. the database commands (--init, --import-folder of the folder it sold on, --check,
+#      --export-folder) on a throwaway server over TCP, the export compared with the Linux
+#      build's;
+#   6. the uninstaller /S: the program goes, the shop's files stay.
 # Screenshots of keppora.exe under Wine go to SHOTS (default build/windows/shots).
 # Usage: session-test.sh INSTALLER LINUX_KEPPORA
 set -euo pipefail
@@ -184,6 +187,21 @@ chattr -i "$work/readonly"
 [ "$status" != 0 ] || { echo "a folder it may not write was used" >&2; exit 1; }
 grep -q "不能在文件夹" "$work/readonly.out" || { cat "$work/readonly.out" >&2; exit 1; }
 echo "a data folder it may not write: refused, with the reason ($(grep -o '不能在文件夹[^：]*' "$work/readonly.out" | head -n 1))"
+
+echo "== the database commands, on a throwaway server that keppora.exe reaches over TCP"
+port=$((20000 + RANDOM % 20000))
+server=/tmp/keppora-wine-server-$$  # the server runs as postgres: not inside a private folder
+KEPPORA_PG_PORT=$port bash "$repo/scripts/pg-test-server.sh" start "$server" >/dev/null
+trap 'bash "$repo/scripts/pg-test-server.sh" stop "$server"; WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+database="host=127.0.0.1 port=$port user=postgres dbname=postgres"
+wine_run "$installed/keppora.exe" --database "$database" --init
+wine_run "$installed/keppora.exe" --database "$database" --import-folder "$(windows_path "$work/windows")"
+wine_run "$installed/keppora.exe" --database "$database" --check
+wine_run "$installed/keppora.exe" --database "$database" --export-folder "$(windows_path "$work/exported-windows")"
+"$linux_keppora" --database "$database" --export-folder "$work/exported-linux"
+diff -r "$work/exported-windows" "$work/exported-linux" ||
+    { echo "keppora.exe and the Linux build exported different files" >&2; exit 1; }
+echo "the folder exported by keppora.exe is the Linux build's, byte for byte"
 
 echo "== the uninstaller, silently: the program goes, the shop's files stay"
 cp "$shop/vip.ini" "$installed/vip.ini"  # a shop that keeps its files beside the program
