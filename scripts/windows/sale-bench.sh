@@ -2,11 +2,13 @@
 # A folder sale against the same flushed writes done plainly (tools/sale_timing.cpp), under Wine
 # with the Windows build, and beside it natively with the Linux build, on the same disk.
 #   bash scripts/windows/sale-bench.sh [ROUNDS]      (default 300)
-# Needs build/windows-core (cmake --build --preset windows-core) and build/ci.
+# Needs build/windows (or build/windows-core) and build/ci.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-300}
-windows=build/windows-core/tools/keppora_sale_timing.exe
+# The release build when there is one (scripts/windows/package.sh), else the core tests' debug one.
+windows=build/windows/tools/keppora_sale_timing.exe
+[ -e "$windows" ] || windows=build/windows-core/tools/keppora_sale_timing.exe
 linux=build/ci/tools/keppora_sale_timing
 for program in "$windows" "$linux"; do
     [ -e "$program" ] || { echo "missing $program: build it first" >&2; exit 1; }

@@ -507,13 +507,13 @@ void KeepOwner(FileHandle, const Info&) {
     // A replacement is made by this user and inherits the folder's access list.
 }
 
+// FileRenameInfoEx, which the headers declare only for builds that need Windows 10.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
 // Replaces a file of the same folder in one step even while it is open elsewhere (the queue's
 // other copies hold theirs), as a rename does on POSIX: the open handles keep the old file. Asks
 // the file system for this by the file's handle, which NTFS grants from Windows 10 on. Whether
 // the system offered it; a refusal of the rename itself is told in GetLastError.
-// FileRenameInfoEx, which the headers declare only for builds that need Windows 10.
-constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-
 std::optional<bool> RenameOverOpenFile(const std::wstring& fromPath, const std::string& to) {
     HANDLE file = OpenNative(fromPath, DELETE | GENERIC_WRITE | SYNCHRONIZE, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
