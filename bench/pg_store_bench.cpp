@@ -186,7 +186,8 @@ void PgFindMemberKeystrokeBench(benchmark::State& state) {
     const char* typed[] = {"王", "王伟", "1", "139", "139000", "wangw"};
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize((*finder)->Find(typed[i++ % std::size(typed)], 50));
+        benchmark::DoNotOptimize(
+            (*finder)->Find(typed[i++ % std::size(typed)], 50, kMoreCountedAtMost));
     }
 }
 
