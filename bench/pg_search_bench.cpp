@@ -41,8 +41,8 @@ std::string DatabaseOf(int members) {
 void MakeShop(const std::string& server, int members) {
     pg::Connection admin(server, pg::kCommandWaits);
     const std::string database = DatabaseOf(members);
-    for (const std::string& step : {"DROP DATABASE IF EXISTS " + database + " WITH (FORCE)",
-                                    "CREATE DATABASE " + database}) {
+    for (const std::string& step :
+         {"DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", "CREATE DATABASE " + database}) {
         if (Status done = admin.RunScript(step); !done.ok()) {
             Die(done.reason());
         }
@@ -65,10 +65,14 @@ void MakeShop(const std::string& server, int members) {
         " - 1) g; "
         "SELECT setval('keppora.keppora_member_order', " +
         std::to_string(members) +
-        " + 1, false); "
-        "VACUUM ANALYZE");
+        " + 1, false)");
     if (!filled.ok()) {
         Die(filled.reason());
+    }
+    // As autovacuum leaves a table that has stood a while: its statistics made, its pages known
+    // to be visible to all.
+    if (Status vacuumed = shop.RunScript("VACUUM ANALYZE"); !vacuumed.ok()) {
+        Die(vacuumed.reason());
     }
 }
 
@@ -127,13 +131,14 @@ void KeystrokeBench(benchmark::State& state, const std::string& server, int memb
     const std::size_t before = counter.store->connection().statementsSent();
     std::string found;
     for (auto _ : state) {
-        const Result<MemberMatches> matches = (*finder)->Find(typed, kRowsShown, kMoreCountedAtMost);
+        const Result<MemberMatches> matches =
+            (*finder)->Find(typed, kRowsShown, kMoreCountedAtMost);
         if (!matches.ok()) {
             state.SkipWithError(matches.reason().c_str());
             return;
         }
-        found = std::to_string(matches->shown.size()) + " shown, " +
-                std::to_string(matches->more) + (matches->moreBeyond ? "+" : "") + " more";
+        found = std::to_string(matches->shown.size()) + " shown, " + std::to_string(matches->more) +
+                (matches->moreBeyond ? "+" : "") + " more";
     }
     CountRoundTrips(state, *counter.store, before);
     state.SetLabel(found);
@@ -148,10 +153,12 @@ struct Keystroke {
     const char* typed;
 };
 constexpr Keystroke kKeystrokes[] = {
-    {"one_digit", "1"},        {"phone_prefix", "139"},   {"phone_tail", "5678"},
-    {"card_part", "88899"},    {"six_digits", "139000"},  {"surname", "王"},
-    {"full_name", "王伟"},     {"one_initial", "w"},      {"two_initials", "wj"},
-    {"syllable_and_initial", "wangw"}, {"syllables", "zhangjie"}, {"nobody", "xyzzy"},
+    {"one_digit", "1"},        {"phone_prefix", "139"},
+    {"phone_tail", "5678"},    {"card_part", "88899"},
+    {"six_digits", "139000"},  {"surname", "王"},
+    {"full_name", "王伟"},     {"one_initial", "w"},
+    {"two_initials", "wj"},    {"syllable_and_initial", "wangw"},
+    {"syllables", "zhangjie"}, {"nobody", "xyzzy"},
 };
 
 std::vector<int> Sizes() {
@@ -182,8 +189,7 @@ int main(int argc, char** argv) {
     for (const int members : Sizes()) {
         MakeShop(server, members);
         for (const bool slow : {false, true}) {
-            const std::string where =
-                std::to_string(members) + (slow ? "/link_20ms" : "/direct");
+            const std::string where = std::to_string(members) + (slow ? "/link_20ms" : "/direct");
             benchmark::RegisterBenchmark(("PgSearchOpen/" + where).c_str(), OpenBench, server,
                                          members, slow)
                 ->Unit(benchmark::kMillisecond)

@@ -159,10 +159,6 @@ CREATE TABLE keppora_member_search (
     keys text[] NOT NULL
 );
 CREATE INDEX keppora_member_search_keys ON keppora_member_search USING gin (keys);
--- The keys, which only the index reads, are kept beside the rows: a count of the members found
--- reads fewer pages.
-ALTER TABLE keppora_member_search SET (toast_tuple_target = 128);
-ALTER TABLE keppora_member_search ALTER COLUMN keys SET STORAGE EXTERNAL;
 
 CREATE FUNCTION keppora_search_row(m keppora_member) RETURNS keppora_member_search
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, keppora, pg_temp AS $$
@@ -212,6 +208,8 @@ CREATE TRIGGER keppora_member_searched_changed AFTER UPDATE ON keppora_member
 -- The members there are now.
 INSERT INTO keppora_member_search
 SELECT r.* FROM keppora_member m, keppora_search_row(m) r WHERE keppora_searched(m);
+-- So that the first searches after an upgrade are planned on what the table holds.
+ANALYZE keppora_member_search;
 
 -- The regular expression that finds the letters in a name's readings (keppora_spelled) by pinyin:
 -- the first letter begins a reading, and each next one goes on in the same reading or begins a
@@ -246,7 +244,12 @@ DECLARE
     condition text;
     grams text[];
     beginnings text[];
+    pattern text := keppora_pinyin_pattern(wanted);
     matched integer;
+    first_cards text[];
+    probed text[];
+    -- How many members at the head of the list are looked at first.
+    head constant integer := 5000;
 BEGIN
     -- A text GBK cannot hold, or a line break, is in no member's card, name or phone.
     IF NOT keppora_gbk_holds(wanted) OR wanted ~ '[\r\n]' THEN
@@ -283,20 +286,47 @@ BEGIN
                          || ' AND s.keys && $3 AND s.spelled ~ $4)';
         END IF;
     END IF;
-    EXECUTE 'SELECT pg_catalog.count(*)::integer FROM (SELECT FROM keppora_member_search s WHERE '
-            || condition || ' LIMIT $5) found'
-        INTO matched
-        USING wanted, grams, beginnings, keppora_pinyin_pattern(wanted), rows_shown + rows_counted + 1;
+    -- First the members at the head of the list, by card: when the text is in many of them, the
+    -- first found there are the first of all, and enough to count.
+    EXECUTE 'SELECT pg_catalog.count(*)::integer, '
+            || 'pg_catalog.array_agg(found.card ORDER BY found.card_order) '
+            || 'FROM (SELECT s.card, s.card_order FROM (SELECT * FROM keppora_member_search '
+            || 'ORDER BY card_order LIMIT $6) s WHERE ' || condition || ' LIMIT $5) found'
+        INTO matched, first_cards
+        USING wanted, grams, beginnings, pattern, rows_shown + rows_counted + 1, head;
+    IF matched <= rows_shown + rows_counted THEN
+        -- Otherwise through the index, up to one more than are shown and counted: when that is
+        -- all of them, the first by card are among them.
+        probed := first_cards;
+        EXECUTE 'SELECT pg_catalog.count(*)::integer, '
+                || 'pg_catalog.array_agg(found.card ORDER BY found.card_order) '
+                || 'FROM (SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
+                || condition || ' LIMIT $5) found'
+            INTO matched, first_cards
+            USING wanted, grams, beginnings, pattern, rows_shown + rows_counted + 1;
+        IF matched > rows_shown + rows_counted THEN
+            IF coalesce(pg_catalog.cardinality(probed), 0) >= rows_shown THEN
+                first_cards := probed;
+            ELSE
+                EXECUTE 'SELECT pg_catalog.array_agg(found.card ORDER BY found.card_order) FROM '
+                        || '(SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
+                        || condition || ' ORDER BY s.card_order LIMIT $5) found'
+                    INTO first_cards
+                    USING wanted, grams, beginnings, pattern, rows_shown;
+            END IF;
+        END IF;
+    END IF;
+    first_cards := first_cards[1:rows_shown];
     more := least(greatest(matched - rows_shown, 0), rows_counted);
     beyond := matched > rows_shown + rows_counted;
     RETURN NEXT;
     more := NULL; beyond := NULL;
-    RETURN QUERY EXECUTE
-        'SELECT m.card, m.name, m.phone, keppora_total(m.balance, m.shown), NULL::integer, '
-        || 'NULL::boolean FROM (SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
-        || condition || ' ORDER BY s.card_order LIMIT $5) f '
-        || 'JOIN keppora_member m ON m.card = f.card ORDER BY f.card_order'
-        USING wanted, grams, beginnings, keppora_pinyin_pattern(wanted), rows_shown;
+    RETURN QUERY
+        SELECT m.card, m.name, m.phone, keppora_total(m.balance, m.shown), NULL::integer,
+               NULL::boolean
+        FROM pg_catalog.unnest(coalesce(first_cards, '{}')) WITH ORDINALITY AS f(card, n)
+        JOIN keppora_member m ON m.card = f.card
+        ORDER BY f.n;
 END
 $$;
 
