@@ -1,10 +1,11 @@
 -- 查找会员 on the server, in one round trip a keystroke, whatever the number of members. Each
--- member has a row of keppora_member_search that the server alone writes, from the member's own
--- card, name and phone, whenever they change: the texts the search compares, and keys (every
--- piece of one to three characters of each text, and every run of up to three letters the name
--- spells in pinyin) in an inverted index. Text of up to three characters is found by its key
--- alone; longer text by its keys first, then compared as a whole. The pinyin readings are the
--- program's own table, written into keppora_pinyin by the migration.
+-- member has rows that the server alone writes, from the member's own card, name and phone,
+-- whenever they change: the texts the search compares (keppora_member_search), and keys (every
+-- piece of one to three characters of each text, every run of up to three letters the name spells
+-- in pinyin, and a few longer ones) in an inverted index (keppora_member_keys). A text many
+-- members hold is found among the first members by card; any other through the index: text of
+-- up to three characters by its key alone, longer text by its keys first, then compared whole.
+-- The pinyin readings are the program's own table, written into keppora_pinyin by the migration.
 
 -- The Mandarin readings of each character GBK holds, as the program's pinyin table gives them:
 -- without tones, lower case, ü as v.
@@ -148,27 +149,35 @@ BEGIN
 END
 $$;
 
--- A member as the search finds one: enrolled (a name or a total), with the texts compared and
--- the keys. Written by the server alone, from keppora_member, whenever what it is made of
--- changes; no counter may write here.
+-- A member as the search finds one: enrolled (a name or a total), with the texts compared, in a
+-- narrow row the search reads in card order; and, in a table of their own, its keys in an
+-- inverted index. Both written by the server alone, from keppora_member, whenever what they are
+-- made of changes; no counter may write there.
 CREATE TABLE keppora_member_search (
     card text COLLATE "C" PRIMARY KEY REFERENCES keppora_member (card) ON DELETE CASCADE,
     card_order bytea NOT NULL UNIQUE,
     folded text NOT NULL,   -- the card, the name and the phone, a line each, keppora_fold'ed
-    spelled text NOT NULL,  -- the name's readings, as keppora_spelled gives them
+    spelled text NOT NULL   -- the name's readings, as keppora_spelled gives them
+);
+CREATE TABLE keppora_member_keys (
+    card text COLLATE "C" PRIMARY KEY REFERENCES keppora_member (card) ON DELETE CASCADE,
+    card_order bytea NOT NULL,
     keys text[] NOT NULL
 );
-CREATE INDEX keppora_member_search_keys ON keppora_member_search USING gin (keys);
+CREATE INDEX keppora_member_keys_keys ON keppora_member_keys USING gin (keys);
 
-CREATE FUNCTION keppora_search_row(m keppora_member) RETURNS keppora_member_search
+CREATE FUNCTION keppora_search_row(m keppora_member, OUT card text, OUT card_order bytea,
+                                   OUT folded text, OUT spelled text, OUT keys text[])
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, keppora, pg_temp AS $$
 DECLARE
     readings text[] := keppora_readings_of(m.name);
 BEGIN
-    RETURN ROW(m.card, keppora_card_order(m.card),
-               keppora_fold(m.card) || E'\n' || keppora_fold(m.name) || E'\n'
-                   || keppora_fold(m.phone),
-               keppora_spelled(readings), keppora_search_keys(m.card, m.name, m.phone, readings));
+    card := m.card;
+    card_order := keppora_card_order(m.card);
+    folded := keppora_fold(m.card) || E'\n' || keppora_fold(m.name) || E'\n'
+              || keppora_fold(m.phone);
+    spelled := keppora_spelled(readings);
+    keys := keppora_search_keys(m.card, m.name, m.phone, readings);
 END
 $$;
 
@@ -180,17 +189,23 @@ BEGIN
 END
 $$;
 
--- Keeps a member's search row as the member is: made, made again or dropped whenever the card,
+-- Keeps a member's search rows as the member is: made, made again or dropped whenever the card,
 -- the name, the phone or whether it is listed changes (an enrolment, an import, a rename by the
 -- owner); a sale, which changes none of them, is not slowed by it.
 CREATE FUNCTION keppora_keep_search_row() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, keppora, pg_temp AS $$
+DECLARE
+    made record;
 BEGIN
     IF TG_OP = 'UPDATE' THEN
         DELETE FROM keppora_member_search s WHERE s.card = OLD.card;
+        DELETE FROM keppora_member_keys k WHERE k.card = OLD.card;
     END IF;
     IF keppora_searched(NEW) THEN
-        INSERT INTO keppora_member_search SELECT r.* FROM keppora_search_row(NEW) r;
+        SELECT * INTO made FROM keppora_search_row(NEW);
+        INSERT INTO keppora_member_search VALUES (made.card, made.card_order, made.folded,
+                                                  made.spelled);
+        INSERT INTO keppora_member_keys VALUES (made.card, made.card_order, made.keys);
     END IF;
     RETURN NULL;
 END
@@ -206,10 +221,14 @@ CREATE TRIGGER keppora_member_searched_changed AFTER UPDATE ON keppora_member
     EXECUTE FUNCTION keppora_keep_search_row();
 
 -- The members there are now.
-INSERT INTO keppora_member_search
-SELECT r.* FROM keppora_member m, keppora_search_row(m) r WHERE keppora_searched(m);
--- So that the first searches after an upgrade are planned on what the table holds.
-ANALYZE keppora_member_search;
+WITH made AS MATERIALIZED (
+    SELECT r.* FROM keppora_member m, keppora_search_row(m) r WHERE keppora_searched(m)),
+searched AS (
+    INSERT INTO keppora_member_search SELECT made.card, made.card_order, made.folded, made.spelled
+    FROM made)
+INSERT INTO keppora_member_keys SELECT made.card, made.card_order, made.keys FROM made;
+-- So that the first searches after an upgrade are planned on what the tables hold.
+ANALYZE keppora_member_search, keppora_member_keys;
 
 -- The regular expression that finds the letters in a name's readings (keppora_spelled) by pinyin:
 -- the first letter begins a reading, and each next one goes on in the same reading or begins a
@@ -241,7 +260,8 @@ DECLARE
     rows_shown integer := least(greatest(coalesce(shown, 0), 0), 1000);
     rows_counted integer := least(greatest(coalesce(counted, 0), 0), 100000);
     typed_length integer := pg_catalog.char_length(wanted);
-    condition text;
+    found text;
+    indexed text;
     grams text[];
     beginnings text[];
     pattern text := keppora_pinyin_pattern(wanted);
@@ -255,14 +275,23 @@ BEGIN
     IF NOT keppora_gbk_holds(wanted) OR wanted ~ '[\r\n]' THEN
         more := 0; beyond := false; RETURN NEXT; RETURN;
     END IF;
+    -- Whether a row matches, from its texts alone (found); and what the index narrows the rows
+    -- to first (indexed): exactly the rows found, for up to three characters.
     IF typed_length = 0 THEN
-        condition := 'true';
-    ELSIF typed_length <= 3 THEN
-        condition := 's.keys @> ARRAY[$1]';
+        found := 'true';
+        indexed := 'true';
     ELSE
+        found := 'pg_catalog.strpos(s.folded, $1) > 0';
+        IF wanted ~ '^[a-z]+$' AND typed_length <= 63 THEN
+            found := found || ' OR s.spelled ~ $4';
+        END IF;
+        found := '(' || found || ')';
+        indexed := 'k.keys @> ARRAY[$1]';
+    END IF;
+    IF typed_length > 3 THEN
         grams := ARRAY(SELECT DISTINCT pg_catalog.substr(wanted, i, 3)
                        FROM pg_catalog.generate_series(1, typed_length - 2) i);
-        condition := '(s.keys @> $2 AND pg_catalog.strpos(s.folded, $1) > 0)';
+        indexed := 'k.keys @> $2';
         IF wanted ~ '^[a-z]+$' AND typed_length <= 63 THEN
             -- By pinyin: the first three letters are a key, and so is what follows where the
             -- first character's letters end (a start of a reading, or one letter for an ASCII
@@ -282,16 +311,17 @@ BEGIN
                 SELECT E'\n' || y.syllable FROM keppora_syllable y
                 WHERE y.syllable >= wanted AND y.syllable < wanted || '~'
                   AND pg_catalog.starts_with(y.syllable, wanted));
-            condition := condition || ' OR (s.keys @> ARRAY[pg_catalog.left($1, 3)]'
-                         || ' AND s.keys && $3 AND s.spelled ~ $4)';
+            indexed := '(' || indexed || ' OR (k.keys @> ARRAY[pg_catalog.left($1, 3)]'
+                       || ' AND k.keys && $3))';
         END IF;
+        indexed := indexed || ' AND ' || found;
     END IF;
     -- First the members at the head of the list, by card: when the text is in many of them, the
-    -- first found there are the first of all, and enough to count.
+    -- first found there are the first of all, and enough to count. Their texts alone tell.
     EXECUTE 'SELECT pg_catalog.count(*)::integer, '
-            || 'pg_catalog.array_agg(found.card ORDER BY found.card_order) '
+            || 'pg_catalog.array_agg(f.card ORDER BY f.card_order) '
             || 'FROM (SELECT s.card, s.card_order FROM (SELECT * FROM keppora_member_search '
-            || 'ORDER BY card_order LIMIT $6) s WHERE ' || condition || ' LIMIT $5) found'
+            || 'ORDER BY card_order LIMIT $6) s WHERE ' || found || ' LIMIT $5) f'
         INTO matched, first_cards
         USING wanted, grams, beginnings, pattern, rows_shown + rows_counted + 1, head;
     IF matched <= rows_shown + rows_counted THEN
@@ -299,18 +329,20 @@ BEGIN
         -- all of them, the first by card are among them.
         probed := first_cards;
         EXECUTE 'SELECT pg_catalog.count(*)::integer, '
-                || 'pg_catalog.array_agg(found.card ORDER BY found.card_order) '
-                || 'FROM (SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
-                || condition || ' LIMIT $5) found'
+                || 'pg_catalog.array_agg(f.card ORDER BY f.card_order) '
+                || 'FROM (SELECT k.card, k.card_order FROM keppora_member_keys k '
+                || CASE WHEN typed_length > 3
+                        THEN 'JOIN keppora_member_search s ON s.card = k.card ' ELSE '' END
+                || 'WHERE ' || indexed || ' LIMIT $5) f'
             INTO matched, first_cards
             USING wanted, grams, beginnings, pattern, rows_shown + rows_counted + 1;
         IF matched > rows_shown + rows_counted THEN
             IF coalesce(pg_catalog.cardinality(probed), 0) >= rows_shown THEN
                 first_cards := probed;
             ELSE
-                EXECUTE 'SELECT pg_catalog.array_agg(found.card ORDER BY found.card_order) FROM '
+                EXECUTE 'SELECT pg_catalog.array_agg(f.card ORDER BY f.card_order) FROM '
                         || '(SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
-                        || condition || ' ORDER BY s.card_order LIMIT $5) found'
+                        || found || ' ORDER BY s.card_order LIMIT $5) f'
                     INTO first_cards
                     USING wanted, grams, beginnings, pattern, rows_shown;
             END IF;
