@@ -396,15 +396,14 @@ TEST_F(BooksAttackTest, counterStatementsAroundTheFunctions_areRefused) {
              "INSERT INTO keppora_member_search VALUES ('9001', '\\x00', '9001', '{zhang}{san}')",
              "UPDATE keppora_member_search SET spelled = '{zhang}{san}'",
              "DELETE FROM keppora_member_search",
-             "INSERT INTO keppora_member_keys VALUES ('9001', '\\x00', '{zs}')",
-             "UPDATE keppora_member_keys SET keys = keys || '{zs}'::text[]",
-             "DELETE FROM keppora_member_keys",
+             "UPDATE keppora_member_search SET folded = '8001\nzs\n'",
              "UPDATE keppora_pinyin SET readings = '{zhang}'",
              "INSERT INTO keppora_pinyin VALUES ('X', '{zhang}')",
-             "SELECT keppora_search_keys('8001', '王', '', '{zhang}')",
+             "SELECT keppora_search_keys('8001', '{zhang}')",
+             "DROP INDEX keppora_member_search_keys",
              "SELECT keppora_search_row(m) FROM keppora_member m",
              "ALTER TABLE keppora_member DISABLE TRIGGER keppora_member_searched_changed",
-             "CREATE TRIGGER keppora_plant AFTER INSERT ON keppora_member_keys "
+             "CREATE TRIGGER keppora_plant AFTER INSERT ON keppora_member_search "
              "FOR EACH ROW EXECUTE FUNCTION keppora_keep_search_row()",
          }) {
         EXPECT_FALSE(counter.Query(sql).ok()) << sql;
@@ -450,8 +449,6 @@ TEST_F(BooksAttackTest, aCounterCannotPlantAMemberFoundUnderAnotherName) {
             "CREATE TABLE " +
             schema +
             ".keppora_member_search (card text, card_order bytea, folded text, spelled text);"
-            "CREATE TABLE " +
-            schema + ".keppora_member_keys (card text, card_order bytea, keys text[]);"
             "CREATE FUNCTION " +
             schema +
             ".keppora_readings_of(name text) RETURNS text[] LANGUAGE sql "
@@ -476,10 +473,8 @@ TEST_F(BooksAttackTest, aCounterCannotPlantAMemberFoundUnderAnotherName) {
     EXPECT_EQ(found("ls"), "8002李四 9001李四");
     EXPECT_EQ(found("lisi"), "8002李四 9001李四");
     EXPECT_EQ(Value("SELECT count(*) FROM keppora_member m JOIN keppora_member_search s "
-                    "ON s.card = m.card JOIN keppora_member_keys k ON k.card = m.card, "
-                    "keppora_search_row(m) r WHERE r.card_order = s.card_order "
-                    "AND r.folded = s.folded AND r.spelled = s.spelled AND r.keys = k.keys "
-                    "AND r.card_order = k.card_order"),
+                    "ON s.card = m.card, keppora_search_row(m) r WHERE r.card_order = s.card_order "
+                    "AND r.folded = s.folded AND r.spelled = s.spelled"),
               "6");
 }
 
@@ -662,7 +657,7 @@ const char* const kLookAlikes[] = {
     "keppora_readings_of(text) RETURNS text[]",
     "keppora_spelled(text[]) RETURNS text",
     "keppora_pinyin_keys(text[]) RETURNS text[]",
-    "keppora_search_keys(text, text, text, text[]) RETURNS text[]",
+    "keppora_search_keys(text, text) RETURNS text[]",
     "keppora_pinyin_pattern(text) RETURNS text",
 };
 

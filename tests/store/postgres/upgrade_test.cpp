@@ -460,14 +460,11 @@ TEST(UpgradeTest, a006DatabaseUpgraded_findsItsMembersAsTheyWere_byPinyinToo) {
     ASSERT_TRUE(store.UpgradeSchema().ok());
     EXPECT_EQ(database.Value("SELECT version FROM keppora.keppora_schema"), "7");
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora.keppora_member m "
-                             "JOIN keppora.keppora_member_search s ON s.card = m.card "
-                             "JOIN keppora.keppora_member_keys k ON k.card = m.card, "
+                             "JOIN keppora.keppora_member_search s ON s.card = m.card, "
                              "keppora.keppora_search_row(m) r WHERE r.card_order = s.card_order "
-                             "AND r.folded = s.folded AND r.spelled = s.spelled "
-                             "AND r.keys = k.keys AND r.card_order = k.card_order"),
+                             "AND r.folded = s.folded AND r.spelled = s.spelled"),
               "4");
     EXPECT_EQ(database.Value("SELECT count(*) FROM keppora.keppora_member_search"), "4");
-    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora.keppora_member_keys"), "4");
     Result<std::unique_ptr<MemberFinder>> finder = store.OpenMemberSearch();
     ASSERT_TRUE(finder.ok()) << finder.reason();
     const auto cards = [&](std::string_view typed) {

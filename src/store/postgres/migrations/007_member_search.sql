@@ -1,10 +1,10 @@
 -- 查找会员 on the server, in one round trip a keystroke, whatever the number of members. Each
--- member has rows that the server alone writes, from the member's own card, name and phone,
--- whenever they change: the texts the search compares (keppora_member_search), and keys (every
--- piece of one to three characters of each text, every run of up to three letters the name spells
--- in pinyin, and a few longer ones) in an inverted index (keppora_member_keys). A text many
--- members hold is found among the first members by card; any other through the index: text of
--- up to three characters by its key alone, longer text by its keys first, then compared whole.
+-- member has a row that the server alone writes, from the member's own card, name and phone,
+-- whenever they change: the texts the search compares (keppora_member_search), with an inverted
+-- index of their keys (every piece of one to three characters of each text, every run of up to
+-- three letters the name spells in pinyin, and a few longer ones). A text many members hold is
+-- found among the first members by card; any other through the index: text of up to three
+-- characters by its key alone, longer text by its keys first, then compared whole.
 -- The pinyin readings are the program's own table, written into keppora_pinyin by the migration.
 
 -- The Mandarin readings of each character GBK holds, as the program's pinyin table gives them:
@@ -128,19 +128,25 @@ BEGIN
 END
 $$;
 
--- The search keys of a member: every piece of one to three characters of the card, the name and
--- the phone, ASCII letters in lower case, and the name's pinyin keys (keppora_pinyin_keys), each
--- once. Never compiled: the planner takes each set of a few rows here for a thousand, and would
--- spend more on compiling than on running it.
-CREATE FUNCTION keppora_search_keys(card text, name text, phone text, readings text[])
-RETURNS text[]
-LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, keppora, pg_temp SET jit = off AS $$
+-- The search keys of a member, from its row's texts (folded, a line each) and the name's
+-- readings (spelled): every piece of one to three characters of each text, and the name's
+-- pinyin keys (keppora_pinyin_keys), each once. Made of its arguments alone, so that the index
+-- can keep them without the row holding them. Never compiled: the planner takes each set of a
+-- few rows here for a thousand, and would spend more on compiling than on running it.
+CREATE FUNCTION keppora_search_keys(folded text, spelled text) RETURNS text[]
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, keppora, pg_temp SET jit = off
+AS $$
+DECLARE
+    readings text[] := CASE WHEN spelled = '' THEN '{}'::text[]
+                            ELSE pg_catalog.string_to_array(
+                                     pg_catalog.substr(spelled, 2,
+                                                       pg_catalog.char_length(spelled) - 2),
+                                     '}{') END;
 BEGIN
     RETURN ARRAY(
         SELECT DISTINCT k FROM (
             SELECT pg_catalog.substr(f, i, n) AS k
-            FROM pg_catalog.unnest(ARRAY[keppora_fold(card), keppora_fold(name),
-                                         keppora_fold(phone)]) f,
+            FROM pg_catalog.unnest(pg_catalog.string_to_array(folded, E'\n')) f,
                  pg_catalog.generate_series(1, 3) n,
                  pg_catalog.generate_series(1, pg_catalog.char_length(f) - n + 1) i
             UNION ALL
@@ -150,34 +156,25 @@ END
 $$;
 
 -- A member as the search finds one: enrolled (a name or a total), with the texts compared, in a
--- narrow row the search reads in card order; and, in a table of their own, its keys in an
--- inverted index. Both written by the server alone, from keppora_member, whenever what they are
--- made of changes; no counter may write there.
+-- narrow row read in card order, and its keys in an inverted index made from the row (the row
+-- does not hold them). Written by the server alone, from keppora_member, whenever what it is
+-- made of changes; no counter may write here.
 CREATE TABLE keppora_member_search (
     card text COLLATE "C" PRIMARY KEY REFERENCES keppora_member (card) ON DELETE CASCADE,
     card_order bytea NOT NULL UNIQUE,
     folded text NOT NULL,   -- the card, the name and the phone, a line each, keppora_fold'ed
     spelled text NOT NULL   -- the name's readings, as keppora_spelled gives them
 );
-CREATE TABLE keppora_member_keys (
-    card text COLLATE "C" PRIMARY KEY REFERENCES keppora_member (card) ON DELETE CASCADE,
-    card_order bytea NOT NULL,
-    keys text[] NOT NULL
-);
-CREATE INDEX keppora_member_keys_keys ON keppora_member_keys USING gin (keys);
+CREATE INDEX keppora_member_search_keys ON keppora_member_search
+    USING gin (keppora_search_keys(folded, spelled));
 
-CREATE FUNCTION keppora_search_row(m keppora_member, OUT card text, OUT card_order bytea,
-                                   OUT folded text, OUT spelled text, OUT keys text[])
+CREATE FUNCTION keppora_search_row(m keppora_member) RETURNS keppora_member_search
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, keppora, pg_temp AS $$
-DECLARE
-    readings text[] := keppora_readings_of(m.name);
 BEGIN
-    card := m.card;
-    card_order := keppora_card_order(m.card);
-    folded := keppora_fold(m.card) || E'\n' || keppora_fold(m.name) || E'\n'
-              || keppora_fold(m.phone);
-    spelled := keppora_spelled(readings);
-    keys := keppora_search_keys(m.card, m.name, m.phone, readings);
+    RETURN ROW(m.card, keppora_card_order(m.card),
+               keppora_fold(m.card) || E'\n' || keppora_fold(m.name) || E'\n'
+                   || keppora_fold(m.phone),
+               keppora_spelled(keppora_readings_of(m.name)));
 END
 $$;
 
@@ -194,18 +191,12 @@ $$;
 -- owner); a sale, which changes none of them, is not slowed by it.
 CREATE FUNCTION keppora_keep_search_row() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, keppora, pg_temp AS $$
-DECLARE
-    made record;
 BEGIN
     IF TG_OP = 'UPDATE' THEN
         DELETE FROM keppora_member_search s WHERE s.card = OLD.card;
-        DELETE FROM keppora_member_keys k WHERE k.card = OLD.card;
     END IF;
     IF keppora_searched(NEW) THEN
-        SELECT * INTO made FROM keppora_search_row(NEW);
-        INSERT INTO keppora_member_search VALUES (made.card, made.card_order, made.folded,
-                                                  made.spelled);
-        INSERT INTO keppora_member_keys VALUES (made.card, made.card_order, made.keys);
+        INSERT INTO keppora_member_search SELECT r.* FROM keppora_search_row(NEW) r;
     END IF;
     RETURN NULL;
 END
@@ -221,14 +212,10 @@ CREATE TRIGGER keppora_member_searched_changed AFTER UPDATE ON keppora_member
     EXECUTE FUNCTION keppora_keep_search_row();
 
 -- The members there are now.
-WITH made AS MATERIALIZED (
-    SELECT r.* FROM keppora_member m, keppora_search_row(m) r WHERE keppora_searched(m)),
-searched AS (
-    INSERT INTO keppora_member_search SELECT made.card, made.card_order, made.folded, made.spelled
-    FROM made)
-INSERT INTO keppora_member_keys SELECT made.card, made.card_order, made.keys FROM made;
--- So that the first searches after an upgrade are planned on what the tables hold.
-ANALYZE keppora_member_search, keppora_member_keys;
+INSERT INTO keppora_member_search
+SELECT r.* FROM keppora_member m, keppora_search_row(m) r WHERE keppora_searched(m);
+-- So that the first searches after an upgrade are planned on what the table holds.
+ANALYZE keppora_member_search;
 
 -- The regular expression that finds the letters in a name's readings (keppora_spelled) by pinyin:
 -- the first letter begins a reading, and each next one goes on in the same reading or begins a
@@ -286,18 +273,17 @@ BEGIN
             found := found || ' OR s.spelled ~ $4';
         END IF;
         found := '(' || found || ')';
-        indexed := 'k.keys @> ARRAY[$1]';
+        indexed := 'keppora_search_keys(s.folded, s.spelled) @> ARRAY[$1]';
     END IF;
     IF typed_length > 3 THEN
         grams := ARRAY(SELECT DISTINCT pg_catalog.substr(wanted, i, 3)
                        FROM pg_catalog.generate_series(1, typed_length - 2) i);
-        indexed := 'k.keys @> $2';
+        indexed := 'keppora_search_keys(s.folded, s.spelled) @> $2';
         IF wanted ~ '^[a-z]+$' AND typed_length <= 63 THEN
-            -- By pinyin: the first three letters are a key, and so is what follows where the
-            -- first character's letters end (a start of a reading, or one letter for an ASCII
-            -- letter): the next three letters, or, after a start of three letters or more, that
-            -- start with the next letter; or the letters are the start of one reading of one
-            -- character.
+            -- By pinyin: what follows where the first character's letters end (a start of a
+            -- reading, or one letter for an ASCII letter) is a key: the next three letters, or,
+            -- after a start of three letters or more, that start with the next letter; or the
+            -- letters are the start of one reading of one character.
             beginnings := ARRAY(
                 SELECT CASE WHEN a < 3 THEN pg_catalog.substr(wanted, a + 1, 3)
                             ELSE E'\t' || pg_catalog.left(wanted, a + 1) END
@@ -311,8 +297,7 @@ BEGIN
                 SELECT E'\n' || y.syllable FROM keppora_syllable y
                 WHERE y.syllable >= wanted AND y.syllable < wanted || '~'
                   AND pg_catalog.starts_with(y.syllable, wanted));
-            indexed := '(' || indexed || ' OR (k.keys @> ARRAY[pg_catalog.left($1, 3)]'
-                       || ' AND k.keys && $3))';
+            indexed := '(' || indexed || ' OR keppora_search_keys(s.folded, s.spelled) && $3)';
         END IF;
         indexed := indexed || ' AND ' || found;
     END IF;
@@ -330,9 +315,7 @@ BEGIN
         probed := first_cards;
         EXECUTE 'SELECT pg_catalog.count(*)::integer, '
                 || 'pg_catalog.array_agg(f.card ORDER BY f.card_order) '
-                || 'FROM (SELECT k.card, k.card_order FROM keppora_member_keys k '
-                || CASE WHEN typed_length > 3
-                        THEN 'JOIN keppora_member_search s ON s.card = k.card ' ELSE '' END
+                || 'FROM (SELECT s.card, s.card_order FROM keppora_member_search s '
                 || 'WHERE ' || indexed || ' LIMIT $5) f'
             INTO matched, first_cards
             USING wanted, grams, beginnings, pattern, rows_shown + rows_counted + 1;
@@ -509,7 +492,7 @@ $$;
 -- are the owner's.
 REVOKE ALL ON FUNCTION keppora_fold(text), keppora_card_order(text), keppora_readings_of(text),
     keppora_spelled(text[]), keppora_pinyin_keys(text[]),
-    keppora_search_keys(text, text, text, text[]),
+    keppora_search_keys(text, text),
     keppora_search_row(keppora_member), keppora_searched(keppora_member),
     keppora_pinyin_pattern(text), keppora_find_members(text, integer, integer) FROM PUBLIC;
 DO $$
