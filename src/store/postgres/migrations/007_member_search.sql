@@ -251,6 +251,7 @@ DECLARE
     indexed text;
     grams text[];
     beginnings text[];
+    beginnings_sought text;
     pattern text := keppora_pinyin_pattern(wanted);
     matched integer;
     first_cards text[];
@@ -280,24 +281,32 @@ BEGIN
                        FROM pg_catalog.generate_series(1, typed_length - 2) i);
         indexed := 'keppora_search_keys(s.folded, s.spelled) @> $2';
         IF wanted ~ '^[a-z]+$' AND typed_length <= 63 THEN
-            -- By pinyin: what follows where the first character's letters end (a start of a
-            -- reading, or one letter for an ASCII letter) is a key: the next three letters, or,
-            -- after a start of three letters or more, that start with the next letter; or the
-            -- letters are the start of one reading of one character.
-            beginnings := ARRAY(
-                SELECT CASE WHEN a < 3 THEN pg_catalog.substr(wanted, a + 1, 3)
-                            ELSE E'\t' || pg_catalog.left(wanted, a + 1) END
+            -- By pinyin: the first three letters are a key, and so is what follows where the
+            -- first character's letters end (a start of a reading, or one letter for an ASCII
+            -- letter): the next three letters, and, after a start of three letters or more, that
+            -- start with the next letter. Or the letters are the start of one reading of one
+            -- character. One set of keys for each place the first character's letters may end.
+            SELECT pg_catalog.string_agg(
+                       ' OR keppora_search_keys(s.folded, s.spelled) @> '
+                       || pg_catalog.quote_literal(ARRAY[
+                              pg_catalog.left(wanted, 3), pg_catalog.substr(wanted, a + 1, 3)]
+                              || CASE WHEN a >= 3
+                                      THEN ARRAY[E'\t' || pg_catalog.left(wanted, a + 1)]
+                                      ELSE '{}'::text[] END)
+                       || '::text[]', '' ORDER BY a)
+                INTO beginnings_sought
                 FROM pg_catalog.generate_series(1, typed_length - 1) a
                 WHERE a = 1 OR EXISTS (
                     SELECT FROM keppora_syllable y
                     WHERE y.syllable >= pg_catalog.left(wanted, a)
                       AND y.syllable < pg_catalog.left(wanted, a) || '~'
-                      AND pg_catalog.starts_with(y.syllable, pg_catalog.left(wanted, a)))
-                UNION
+                      AND pg_catalog.starts_with(y.syllable, pg_catalog.left(wanted, a)));
+            beginnings := ARRAY(
                 SELECT E'\n' || y.syllable FROM keppora_syllable y
                 WHERE y.syllable >= wanted AND y.syllable < wanted || '~'
                   AND pg_catalog.starts_with(y.syllable, wanted));
-            indexed := '(' || indexed || ' OR keppora_search_keys(s.folded, s.spelled) && $3)';
+            indexed := '(' || indexed || coalesce(beginnings_sought, '')
+                       || ' OR keppora_search_keys(s.folded, s.spelled) && $3)';
         END IF;
         indexed := indexed || ' AND ' || found;
     END IF;
