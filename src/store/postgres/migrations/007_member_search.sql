@@ -131,11 +131,13 @@ $$;
 -- The search keys of a member, from its row's texts (folded, a line each) and the name's
 -- readings (spelled): every piece of one to three characters of each text, and the name's
 -- pinyin keys (keppora_pinyin_keys), each once. Made of its arguments alone, so that the index
--- can keep them without the row holding them. Never compiled: the planner takes each set of a
--- few rows here for a thousand, and would spend more on compiling than on running it.
+-- can keep them without the row holding them. Costly, as the planner is told: a search reads the
+-- keys from the index rather than make them again for each row. Never compiled: the planner takes
+-- each set of a few rows here for a thousand, and would spend more on compiling than on running
+-- it.
 CREATE FUNCTION keppora_search_keys(folded text, spelled text) RETURNS text[]
-LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, keppora, pg_temp SET jit = off
-AS $$
+LANGUAGE plpgsql IMMUTABLE STRICT COST 100000
+SET search_path = pg_catalog, keppora, pg_temp SET jit = off AS $$
 DECLARE
     readings text[] := CASE WHEN spelled = '' THEN '{}'::text[]
                             ELSE pg_catalog.string_to_array(
@@ -237,11 +239,13 @@ $$;
 -- member for no text; nobody for text GBK cannot hold. The first row holds no member: its `more`
 -- tells how many matched beyond the `shown` rows after it, counted up to `counted`, and `beyond`
 -- whether more than that matched. The members follow by card. Never compiled, as the keys are
--- not: a keystroke's statements are over before compiling them would be.
+-- not: a keystroke's statements are over before compiling them would be. Memory enough that the
+-- index's matches of a single letter among a million members stay exact, rather than whole pages
+-- whose rows would each have their keys made again.
 CREATE FUNCTION keppora_find_members(typed text, shown integer, counted integer)
 RETURNS TABLE (card text, name text, phone text, total text, more integer, beyond boolean)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, keppora, pg_temp
-SET jit = off AS $$
+SET jit = off SET work_mem = '16MB' AS $$
 DECLARE
     wanted text := keppora_fold(pg_catalog.btrim(coalesce(typed, ''), ' ' || E'\t' || '　'));
     rows_shown integer := least(greatest(coalesce(shown, 0), 0), 1000);
