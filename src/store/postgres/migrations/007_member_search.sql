@@ -338,7 +338,7 @@ BEGIN
             ELSE
                 EXECUTE 'SELECT pg_catalog.array_agg(f.card ORDER BY f.card_order) FROM '
                         || '(SELECT s.card, s.card_order FROM keppora_member_search s WHERE '
-                        || found || ' ORDER BY s.card_order LIMIT $5) f'
+                        || indexed || ' ORDER BY s.card_order LIMIT $5) f'
                     INTO first_cards
                     USING wanted, grams, beginnings, pattern, rows_shown;
             END IF;
