@@ -64,8 +64,7 @@ void MakeShop(const std::string& server, int members) {
         std::to_string(members) +
         " - 1) g; "
         "SELECT setval('keppora.keppora_member_order', " +
-        std::to_string(members) +
-        " + 1, false)");
+        std::to_string(members) + " + 1, false)");
     if (!filled.ok()) {
         Die(filled.reason());
     }
