@@ -188,7 +188,7 @@ BEGIN
 END
 $$;
 
--- Keeps a member's search rows as the member is: made, made again or dropped whenever the card,
+-- Keeps a member's search row as the member is: made, made again or dropped whenever the card,
 -- the name, the phone or whether it is listed changes (an enrolment, an import, a rename by the
 -- owner); a sale, which changes none of them, is not slowed by it.
 CREATE FUNCTION keppora_keep_search_row() RETURNS trigger
