@@ -77,7 +77,7 @@ void FindMembersBench(benchmark::State& state, std::string_view typed) {
     }
     std::size_t matched = 0;
     for (auto _ : state) {
-        const MemberMatches matches = (*search)->Find(typed, kRowsShown);
+        const MemberMatches matches = *(*search)->Find(typed, kRowsShown, kMoreCountedAtMost);
         matched = matches.shown.size() + matches.more;
         benchmark::DoNotOptimize(matches);
     }

@@ -164,6 +164,8 @@ void PgLookUpBench(benchmark::State& state) {
     ReportRoundTrips(state, before);
 }
 
+// Opening 查找会员 as the cashier waits for it: the search opened and its first list, every member
+// by card.
 void PgOpenMemberSearchBench(benchmark::State& state) {
     const std::size_t before = Shop().connection().statementsSent();
     for (auto _ : state) {
@@ -172,11 +174,17 @@ void PgOpenMemberSearchBench(benchmark::State& state) {
             state.SkipWithError(finder.reason().c_str());
             return;
         }
+        const Result<MemberMatches> everyone = (*finder)->Find("", 200, kMoreCountedAtMost);
+        if (!everyone.ok()) {
+            state.SkipWithError(everyone.reason().c_str());
+            return;
+        }
     }
     ReportRoundTrips(state, before);
 }
 
-// Each keystroke of 王伟 then 139000 filters the members read when the search opened.
+// Each keystroke of 王伟 then 139000 asks the server anew (bench/pg_search_bench.cpp times each
+// text, at a million members too and through a slow link).
 void PgFindMemberKeystrokeBench(benchmark::State& state) {
     Result<std::unique_ptr<MemberFinder>> finder = Shop().OpenMemberSearch();
     if (!finder.ok()) {
@@ -185,9 +193,12 @@ void PgFindMemberKeystrokeBench(benchmark::State& state) {
     }
     const char* typed[] = {"王", "王伟", "1", "139", "139000", "wangw"};
     std::size_t i = 0;
+    const std::size_t before = Shop().connection().statementsSent();
     for (auto _ : state) {
-        benchmark::DoNotOptimize((*finder)->Find(typed[i++ % std::size(typed)], 50));
+        benchmark::DoNotOptimize(
+            (*finder)->Find(typed[i++ % std::size(typed)], 200, kMoreCountedAtMost));
     }
+    ReportRoundTrips(state, before);
 }
 
 void PgReportBench(benchmark::State& state) {
@@ -386,8 +397,8 @@ BENCHMARK(keppora::bench::PgSendKeptQueueBench)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
-BENCHMARK(keppora::bench::PgOpenMemberSearchBench)->Unit(benchmark::kMillisecond);
-BENCHMARK(keppora::bench::PgFindMemberKeystrokeBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(keppora::bench::PgOpenMemberSearchBench)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(keppora::bench::PgFindMemberKeystrokeBench)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(keppora::bench::PgReportBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(keppora::bench::PgPasswordCheckBench)
     ->Unit(benchmark::kMillisecond)

@@ -84,6 +84,10 @@ void WaitingStore::RunOnWorker(std::string_view busyText, const std::function<vo
     waiting_ = false;
 }
 
+void WaitingStore::RunAside(std::function<void()> call) {
+    worker_.start(std::move(call));
+}
+
 void WaitingStore::Close(std::string_view busyText) {
     (void)Run(busyText, [&] {
         store_.reset();

@@ -53,6 +53,11 @@ class WaitingStore final : public Store {
         return std::move(*answer);
     }
 
+    // Starts a call on the worker thread after those started before it, and returns at once:
+    // for a window that goes on while the store works (查找会员 as the cashier types). The call
+    // must not touch a window; it hands its answer back itself.
+    void RunAside(std::function<void()> call);
+
     // Ends the store on its own thread, saying `busyText` should that take a while (a database
     // counter ends the batch it is sending); every call after it fails.
     void Close(std::string_view busyText);

@@ -65,7 +65,8 @@ FoundMember Decoded(const MemberRow& entry) {
 
 }  // namespace
 
-MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) const {
+Result<MemberMatches> MemberSearch::Find(std::string_view typed, std::size_t limit,
+                                         std::size_t counted) const {
     MemberMatches matches;
     const std::string_view trimmed = TrimTypedBlanks(typed);
     const GbkEncoding encoded = EncodeGbk(trimmed);
@@ -88,7 +89,8 @@ MemberMatches MemberSearch::Find(std::string_view typed, std::size_t limit) cons
     for (std::size_t i = 0; i < shown; ++i) {
         matches.shown.push_back(Decoded(*found[i]));
     }
-    matches.more = found.size() - shown;
+    matches.more = std::min(found.size() - shown, counted);
+    matches.moreBeyond = found.size() - shown > counted;
     return matches;
 }
 

@@ -21,8 +21,9 @@ class MemberSearch final : public MemberFinder {
     // a character's second byte never matches a letter and a character never matches across
     // two; ASCII letters regardless of case. Letters alone also find names by pinyin, as
     // PinyinPattern matches them. Each member is listed once, however it matched. Text GBK
-    // cannot hold matches nobody.
-    MemberMatches Find(std::string_view typed, std::size_t limit) const override;
+    // cannot hold matches nobody. Never fails: the members are in memory.
+    Result<MemberMatches> Find(std::string_view typed, std::size_t limit,
+                               std::size_t counted) const override;
 
   private:
     MemberTable members_;

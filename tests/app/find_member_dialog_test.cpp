@@ -6,6 +6,11 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/find_member_dialog.h"
 #include "app/window_test_support.h"
@@ -31,10 +36,62 @@ const QString kMembers = QStringLiteral(
     "[8880007]\r\n积分=3\r\n"
     "[8880456]\r\n姓名=李四\r\n手机=13800004321\r\n积分=20\r\n");
 
-std::unique_ptr<keppora::MemberFinder> SearchOver(const std::string& bytes) {
-    return std::make_unique<keppora::MemberSearch>(
+std::shared_ptr<const keppora::MemberSearch> SearchOver(const std::string& bytes) {
+    return std::make_shared<const keppora::MemberSearch>(
         keppora::MemberTableOf(keppora::MemberFile(keppora::FileContent{true, bytes})));
 }
+
+// Runs each call at once on the window's thread: its answer still comes as an event, as from a
+// worker thread.
+void RunAtOnce(std::function<void()> call) {
+    call();
+}
+
+// Keeps the calls until the test runs them, in any order.
+struct HeldCalls {
+    std::vector<std::function<void()>> calls;
+    keppora::app::NewestSearch::Runner runner() {
+        return [this](std::function<void()> call) { calls.push_back(std::move(call)); };
+    }
+};
+
+// Runs each call on a thread of its own, so that one may finish before another that began
+// first; the search of one text waits until the test lets it go.
+class GatedSearch final : public keppora::MemberFinder {
+  public:
+    GatedSearch(std::shared_ptr<const keppora::MemberFinder> search, std::string gated)
+        : search_(std::move(search)), gated_(std::move(gated)) {}
+    ~GatedSearch() override { Open(); }
+
+    keppora::Result<keppora::MemberMatches> Find(std::string_view typed, std::size_t limit,
+                                                 std::size_t counted) const override {
+        if (typed == gated_) {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            entering_.notify_all();
+            opened_.wait(lock, [this] { return open_; });
+        }
+        return search_->Find(typed, limit, counted);
+    }
+    void WaitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        entering_.wait(lock, [this] { return entered_; });
+    }
+    void Open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+  private:
+    std::shared_ptr<const keppora::MemberFinder> search_;
+    std::string gated_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable entering_;
+    mutable std::condition_variable opened_;
+    mutable bool entered_ = false;
+    bool open_ = false;
+};
 
 QStringList ListedCards(QWidget& dialog) {
     auto* list = Find<QTableWidget>(dialog, role::kMemberList);
@@ -52,9 +109,11 @@ class FindMemberDialogTest : public QObject {
 
   private slots:
     void init() {
-        dialog_ = std::make_unique<FindMemberDialog>(SearchOver(Gbk(kMembers)), nullptr);
+        dialog_ =
+            std::make_unique<FindMemberDialog>(SearchOver(Gbk(kMembers)), &RunAtOnce, nullptr);
         dialog_->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
+        QTRY_VERIFY(!dialog_->listBehind());
     }
     void cleanup() { dialog_.reset(); }
 
@@ -96,22 +155,34 @@ class FindMemberDialogTest : public QObject {
         QFETCH(QString, line);
         Commit(*Find(*dialog_, role::kMemberSearchBox), typed);
 
+        QTRY_VERIFY(!dialog_->listBehind());
         QCOMPARE(ListedCards(*dialog_), cards);
         QCOMPARE(Find<QLabel>(*dialog_, role::kMoreMembersLabel)->text(), line);
     }
 
+    void manyMembers_theFirst200Shown_andHowManyMoreTold_data() {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("counted") << 250
+                                 << QStringLiteral("另有 50 位会员也符合，请再多输入几个字。");
+        QTest::newRow("more than are counted")
+            << 1201 + 200 << QStringLiteral("另有 1000 多位会员也符合，请再多输入几个字。");
+    }
+
     void manyMembers_theFirst200Shown_andHowManyMoreTold() {
+        QFETCH(int, members);
+        QFETCH(QString, line);
         std::string bytes;
-        for (int card = 1; card <= 250; ++card) {
+        for (int card = 1; card <= members; ++card) {
             bytes += "[" + std::to_string(card) + "]\r\n" + Gbk(QStringLiteral("积分=1\r\n"));
         }
-        FindMemberDialog dialog(SearchOver(bytes), nullptr);
+        FindMemberDialog dialog(SearchOver(bytes), &RunAtOnce, nullptr);
+        QTRY_VERIFY(!dialog.listBehind());
         const QStringList cards = ListedCards(dialog);
         QCOMPARE(cards.size(), 200);
         QCOMPARE(cards.front(), QStringLiteral("1"));
         QCOMPARE(cards.back(), QStringLiteral("200"));
-        QCOMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(),
-                 QStringLiteral("另有 50 位会员也符合，请再多输入几个字。"));
+        QCOMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(), line);
     }
 
     void foundByLettersAndByPinyin_listedOnce() {
@@ -119,9 +190,10 @@ class FindMemberDialogTest : public QObject {
         const QString members = QStringLiteral(
             "[3]\r\n姓名=Lily李\r\n积分=1\r\n[1]\r\n姓名=李四\r\n积分=1\r\n"
             "[2]\r\n姓名=Lin\r\n积分=1\r\n[4]\r\n姓名=张三\r\n积分=1\r\n");
-        FindMemberDialog dialog(SearchOver(Gbk(members)), nullptr);
+        FindMemberDialog dialog(SearchOver(Gbk(members)), &RunAtOnce, nullptr);
         Commit(*Find(dialog, role::kMemberSearchBox), QStringLiteral("li"));
 
+        QTRY_VERIFY(!dialog.listBehind());
         QCOMPARE(ListedCards(dialog), (QStringList{"1", "2", "3"}));
         QCOMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(), QString());
     }
@@ -160,6 +232,7 @@ class FindMemberDialogTest : public QObject {
             QTest::keyClick(box, Qt::Key(key));
         }
 
+        QTRY_VERIFY(!dialog_->listBehind());
         QCOMPARE(dialog_->result() == QDialog::Accepted, accepted);
         QCOMPARE(QString::fromStdString(dialog_->chosenCard()), card);
         const bool stayed = keys.back() != Qt::Key_Escape && !accepted;
@@ -176,6 +249,91 @@ class FindMemberDialogTest : public QObject {
 
         QCOMPARE(dialog_->result(), int(QDialog::Accepted));
         QCOMPARE(dialog_->chosenCard(), "8880456");
+    }
+
+    // The keys typed while the store has not answered wait for it: Enter after the phone's
+    // last digits takes that member, not the first of the list shown before.
+    void enterBeforeTheAnswer_takesTheFirstMemberForWhatWasTyped() {
+        HeldCalls held;
+        FindMemberDialog dialog(SearchOver(Gbk(kMembers)), held.runner(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* box = Find(dialog, role::kMemberSearchBox);
+        QTest::keyClicks(box, "4321");
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.listBehind());
+
+        for (const auto& call : held.calls) {
+            call();  // the texts typed over are not asked
+        }
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.chosenCard(), "8880456");
+    }
+
+    // An answer for a text typed over comes after the newer text's own, as from a store that
+    // answers out of order: it is dropped, and the list stays the newer text's.
+    void anOlderAnswerComingLate_isDropped() {
+        auto gated = std::make_shared<GatedSearch>(SearchOver(Gbk(kMembers)), "138");
+        struct Threads {
+            GatedSearch& gate;
+            std::vector<std::thread> running;
+            ~Threads() {
+                gate.Open();
+                for (std::thread& thread : running) {
+                    if (thread.joinable()) {
+                        thread.join();
+                    }
+                }
+            }
+        } threads{*gated, {}};
+        FindMemberDialog dialog(
+            gated,
+            [&](std::function<void()> call) { threads.running.emplace_back(std::move(call)); },
+            nullptr);
+        QTRY_VERIFY(!dialog.listBehind());
+        auto* box = Find(dialog, role::kMemberSearchBox);
+
+        QTest::keyClicks(box, "138");  // 李四's phone: asked, and held on the store's side
+        gated->WaitUntilEntered();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);  // "1": every member with a phone
+        QTRY_VERIFY(!dialog.listBehind());
+        QCOMPARE(ListedCards(dialog), (QStringList{"8880123", "8880456"}));
+
+        gated->Open();
+        for (std::thread& thread : threads.running) {
+            thread.join();
+        }
+        QTest::qWait(50);  // the late answer's event, had it been taken
+        QCOMPARE(ListedCards(dialog), (QStringList{"8880123", "8880456"}));
+        QCOMPARE(box->property("text").toString(), QStringLiteral("1"));
+    }
+
+    // A store that could not answer says why, and leaves nothing to choose.
+    void aSearchThatFails_saysWhy_andChoosesNobody() {
+        struct Unreachable final : keppora::MemberFinder {
+            keppora::Result<keppora::MemberMatches> Find(std::string_view typed, std::size_t,
+                                                         std::size_t) const override {
+                if (typed.empty()) {
+                    return keppora::MemberMatches{{{"8880123", "张三", "", "100"}}, 0, false};
+                }
+                return keppora::Status::Fail(keppora::Failure::Unavailable, "连不上数据库");
+            }
+        };
+        FindMemberDialog dialog(std::make_shared<Unreachable>(), &RunAtOnce, nullptr);
+        QTRY_COMPARE(ListedCards(dialog), QStringList{"8880123"});
+        auto* box = Find(dialog, role::kMemberSearchBox);
+        QTest::keyClicks(box, "4");
+        QTest::keyClick(box, Qt::Key_Return);
+
+        QTRY_COMPARE(Find<QLabel>(dialog, role::kMoreMembersLabel)->text(),
+                     QStringLiteral("连不上数据库"));
+        QCOMPARE(ListedCards(dialog), QStringList{});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.chosenCard().empty());
     }
 
   private:

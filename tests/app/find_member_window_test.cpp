@@ -63,6 +63,7 @@ class FindMemberWindowTest : public QObject {
             auto* box = Find(dialog, role::kMemberSearchBox);
             QTest::keyClicks(box, "4321");
             QTest::keyClick(box, Qt::Key_Return);
+            QTRY_VERIFY(!dialog.isVisible());  // once the list shows what was typed
         });
         QTest::keyClick(cardEntry, Qt::Key_F, Qt::ControlModifier);
 
@@ -93,6 +94,7 @@ class FindMemberWindowTest : public QObject {
                     chosenFromMenu = true;
                     Commit(*Find(dialog, role::kMemberSearchBox), QStringLiteral("张"));
                     QTest::keyClick(Find(dialog, role::kMemberSearchBox), Qt::Key_Return);
+                    QTRY_VERIFY(!dialog.isVisible());
                 });
                 menu->setActiveAction(find);
                 QTest::keyClick(menu, Qt::Key_Return);
@@ -128,6 +130,7 @@ class FindMemberWindowTest : public QObject {
         WhenModalOpens([](QDialog& dialog) {
             Commit(*Find(dialog, role::kMemberSearchBox), QStringLiteral("王五"));
             QTest::keyClick(Find(dialog, role::kMemberSearchBox), Qt::Key_Return);
+            QTRY_VERIFY(!dialog.isVisible());
         });
         QTest::keyClick(cardEntry, Qt::Key_F, Qt::ControlModifier);
 

@@ -20,7 +20,8 @@ MemberSearch SearchOver(const std::string& memberFile) {
 
 std::vector<std::string> CardsFound(const MemberSearch& search, std::string_view typed) {
     std::vector<std::string> cards;
-    for (const FoundMember& member : search.Find(typed, 200).shown) {
+    const Result<MemberMatches> found = search.Find(typed, 200, kMoreCountedAtMost);
+    for (const FoundMember& member : found->shown) {
         cards.push_back(member.card);
     }
     return cards;
@@ -98,7 +99,7 @@ TEST(MemberSearchTest, findsByNamePhoneOrCardPart_characterByCharacter) {
 
 TEST(MemberSearchTest, rowsShown_areDecoded_withAMarkForEachByteThatIsNoGbk) {
     const MemberSearch search = SearchOver(kMembers);
-    const MemberMatches matches = search.Find("8880004", 200);
+    const MemberMatches matches = *search.Find("8880004", 200, kMoreCountedAtMost);
     ASSERT_EQ(matches.shown.size(), 1u);
     const FoundMember& member = matches.shown[0];
     EXPECT_EQ(member.card, "8880004");
@@ -116,11 +117,12 @@ TEST(MemberSearchTest, rowsGoByCardNumber_upToTheLimit_andTellHowManyMore) {
     EXPECT_EQ(CardsFound(search, ""),
               (std::vector<std::string>{"5", "0998", "999", "8880002", "8880010", "A7"}));
 
-    const MemberMatches firstTwo = search.Find("", 2);
+    const MemberMatches firstTwo = *search.Find("", 2, kMoreCountedAtMost);
     ASSERT_EQ(firstTwo.shown.size(), 2u);
     EXPECT_EQ(firstTwo.shown[0].card, "5");
     EXPECT_EQ(firstTwo.shown[1].card, "0998");
     EXPECT_EQ(firstTwo.more, 4u);
+    EXPECT_FALSE(firstTwo.moreBeyond);
 }
 
 }  // namespace

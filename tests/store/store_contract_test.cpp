@@ -331,23 +331,119 @@ TEST_P(StoreContractTest, aRemarkOfSeveralLines_isKeptByAFolder_andRefusedByACha
     EXPECT_EQ(store().LookUp("8880123")->member.points, "100");
 }
 
-TEST_P(StoreContractTest, findingMembers_byNamePhoneOrCard) {
-    OpenShop(store());
-    ASSERT_TRUE(store().Enrol(Member("8880200", "李四", "20")).ok());
+// One table of texts typed into 查找会员, and the members each finds, by card.
+TEST_P(StoreContractTest, findingMembers_byNamePhoneCardOrPinyin) {
+    // 黃 and 華 end in the bytes of 'S' and 'A'; 湃 is the middle two bytes of 张三丰; 单 reads
+    // chan, dan and shan, 曾 ceng and zeng; 王 五 has a blank between its characters; 999 has
+    // points and neither name nor phone; 8880006 was only looked up.
+    ASSERT_TRUE(store().SetFirstPassword("pw").ok());
+    const Enrolment members[] = {
+        {"8880003", "黃華", "13700002222", "5", "", NewChangeKey()},
+        {"8880001", "张三丰", "13912345678", "100", "", NewChangeKey()},
+        {"A7", "Amy王", "", "1", "", NewChangeKey()},
+        {"8880011", "Lily李", "", "2", "", NewChangeKey()},
+        {"8880002", "李四", "13800001111", "20", "", NewChangeKey()},
+        {"999", "", "", "7", "", NewChangeKey()},
+        {"8880010", "Tom Lee", "13600004444", "1", "", NewChangeKey()},
+        {"0998", "王 五", "", "3", "", NewChangeKey()},
+        {"5", "曾单", "13500003333", "", "", NewChangeKey()},
+    };
+    for (const Enrolment& member : members) {
+        ASSERT_TRUE(store().Enrol(member).ok()) << member.card;
+    }
+    ASSERT_TRUE(store().LookUp("8880006").ok());
     Result<std::unique_ptr<MemberFinder>> finder = store().OpenMemberSearch();
     ASSERT_TRUE(finder.ok()) << finder.reason();
-    const auto cards = [&](const char* typed) {
+    const auto cards = [&](std::string_view typed) {
         std::vector<std::string> found;
-        for (const FoundMember& member : (*finder)->Find(typed, 10).shown) {
+        const Result<MemberMatches> matches = (*finder)->Find(typed, 20, kMoreCountedAtMost);
+        EXPECT_TRUE(matches.ok()) << matches.reason();
+        for (const FoundMember& member : matches->shown) {
             found.push_back(member.card);
         }
         return found;
     };
-    EXPECT_EQ(cards("张"), std::vector<std::string>{"8880123"});
-    EXPECT_EQ(cards("5678"), (std::vector<std::string>{"8880123", "8880200"}));
-    EXPECT_EQ(cards("0200"), std::vector<std::string>{"8880200"});
-    EXPECT_EQ(cards("ls"), std::vector<std::string>{"8880200"}) << "by pinyin initials";
-    EXPECT_EQ(cards("王"), std::vector<std::string>{});
+    using Cards = std::vector<std::string>;
+    const Cards nobody;
+    const struct {
+        const char* name;
+        std::string_view typed;
+        Cards cards;
+    } cases[] = {
+        {"everybody for no text, numbers by value, then the other cards",
+         "",
+         {"5", "0998", "999", "8880001", "8880002", "8880003", "8880010", "8880011", "A7"}},
+        {"part of a name", "三", {"8880001"}},
+        {"a whole name", "李四", {"8880002"}},
+        {"a phone's last four digits", "5678", {"8880001"}},
+        {"digits in several phones", "0000", {"5", "8880002", "8880003", "8880010"}},
+        {"part of a card", "998", {"0998"}},
+        {"a card with points alone", "999", {"999"}},
+        {"a card only looked up is no member", "8880006", nobody},
+        {"a GBK second byte is no letter; 三, 四 and 单 read s", "S", {"5", "8880001", "8880002"}},
+        {"nor an a; Amy and A7 are", "a", {"A7"}},
+        {"a character across two is none", "湃", nobody},
+        {"the characters themselves are found", "華", {"8880003"}},
+        {"letters regardless of case, a blank inside", "tom l", {"8880010"}},
+        {"blanks around the text left off", " 李四\t", {"8880002"}},
+        {"an ideographic space too", "　李四", {"8880002"}},
+        {"pinyin initials, and a second reading", "zs", {"5", "8880001"}},
+        {"pinyin in capitals", "ZS", {"5", "8880001"}},
+        {"whole syllables and initials", "zhangs", {"8880001"}},
+        {"from the middle of a name", "sanfeng", {"8880001"}},
+        {"initials, syllables and starts mixed", "zhsanf", {"8880001"}},
+        {"one character's reading alone", "chan", {"5"}},
+        {"its other readings", "cd", {"5"}},
+        {"pinyin of characters outside GB2312", "hh", {"8880003"}},
+        {"found by letters and by pinyin, listed once", "li", {"8880002", "8880011"}},
+        {"pinyin mixed with letters", "lilyl", {"8880011"}},
+        {"a letter of the name, then a reading", "amyyu", {"A7"}},
+        {"one initial", "w", {"0998", "A7"}},
+        {"a blank in the name ends the letters", "ww", nobody},
+        {"letters with a blank are no pinyin", "z s", nobody},
+        {"letters past the name's end", "zhangsanfengz", nobody},
+        {"text GBK cannot hold matches nobody", "张😀", nobody},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cards(c.typed), c.cards) << c.name;
+    }
+}
+
+// The rows shown stop at the limit; the others are counted up to a bound, and said to go on
+// beyond it.
+TEST_P(StoreContractTest, findingMembers_showsUpToTheLimit_andCountsTheRestUpToABound) {
+    ASSERT_TRUE(store().SetFirstPassword("pw").ok());
+    for (const char* card : {"8880004", "8880001", "8880003", "8880002", "8880005"}) {
+        ASSERT_TRUE(store().Enrol(Member(card, "会员", "1")).ok()) << card;
+    }
+    Result<std::unique_ptr<MemberFinder>> finder = store().OpenMemberSearch();
+    ASSERT_TRUE(finder.ok()) << finder.reason();
+    const struct {
+        std::size_t limit;
+        std::size_t counted;
+        std::vector<std::string> shown;
+        std::size_t more;
+        bool beyond;
+    } cases[] = {
+        {2, 3, {"8880001", "8880002"}, 3, false},
+        {2, 2, {"8880001", "8880002"}, 2, true},
+        {0, 1, {}, 1, true},
+        {9, 9, {"8880001", "8880002", "8880003", "8880004", "8880005"}, 0, false},
+    };
+    for (const auto& c : cases) {
+        const Result<MemberMatches> found = (*finder)->Find("888", c.limit, c.counted);
+        ASSERT_TRUE(found.ok()) << found.reason();
+        std::vector<std::string> shown;
+        for (const FoundMember& member : found->shown) {
+            shown.push_back(member.card);
+            EXPECT_EQ(member.name, "会员");
+            EXPECT_EQ(member.phone, "13912345678");
+            EXPECT_EQ(member.points, "1");
+        }
+        EXPECT_EQ(shown, c.shown) << c.limit << " " << c.counted;
+        EXPECT_EQ(found->more, c.more) << c.limit << " " << c.counted;
+        EXPECT_EQ(found->moreBeyond, c.beyond) << c.limit << " " << c.counted;
+    }
 }
 
 }  // namespace

@@ -89,6 +89,24 @@ Result<MemberTable> MemberTableOf(const Rows& members) {
     return std::move(table).Finish();
 }
 
+Result<MemberMatches> MatchesOf(const Rows& found) {
+    MemberMatches matches;
+    if (found.count() == 0) {
+        return Status::Fail("数据库没有回答查找的结果");
+    }
+    matches.more = static_cast<std::size_t>(ToInteger(found.Text(0, 4)).value);
+    matches.moreBeyond = found.Text(0, 5) == "t";
+    for (int row = 1; row < found.count(); ++row) {
+        if (const Result<std::array<std::string, 4>> gbk = MemberItemsAsGbk(found, row);
+            !gbk.ok()) {
+            return gbk.status();
+        }
+        matches.shown.push_back(
+            {found.Text(row, 0), found.Text(row, 1), found.Text(row, 2), found.Text(row, 3)});
+    }
+    return matches;
+}
+
 Result<MemberTable> ReadMemberTable(Connection& connection,
                                     const std::optional<std::string>& shop) {
     const Result<Rows> rows =

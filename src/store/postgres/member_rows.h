@@ -11,6 +11,7 @@
 
 #include "platform/status.h"
 #include "store/book_entry.h"
+#include "store/member_finder.h"
 #include "store/member_table.h"
 #include "store/postgres/pg_connection.h"
 
@@ -59,6 +60,11 @@ inline const std::string kHistoryQuery =
 // The members of kMembersQuery's rows that are enrolled (Member::enrolled: a name or points), in
 // enrolment order, with their texts as StoredGbk gives them; refused as StoredGbk refuses.
 [[nodiscard]] Result<MemberTable> MemberTableOf(const Rows& members);
+
+// What keppora_find_members answered: its first row the count beyond the rows shown, then a
+// member a row (card, name, phone, total). Refused as StoredGbk refuses a text shown that GBK
+// cannot hold, since the cashier would choose a card of other bytes.
+[[nodiscard]] Result<MemberMatches> MatchesOf(const Rows& found);
 
 // Every member, as MemberTableOf lists them; or those who became members at one shop.
 [[nodiscard]] Result<MemberTable> ReadMemberTable(Connection& connection,

@@ -5,6 +5,7 @@
 
 #include "platform/numbers.h"
 #include "store/postgres/migrations.h"
+#include "store/postgres/pinyin_rows.h"
 
 namespace keppora::pg {
 namespace {
@@ -148,7 +149,12 @@ std::string MigrationScript(MigrationList migrations, int from, const std::strin
         "DO $$ BEGIN IF (SELECT version FROM keppora_schema) <> " +
         std::to_string(from) + " THEN RAISE EXCEPTION 'schema moved'; END IF; END $$;\n";
     for (int version = from + 1; version <= KnownVersion(migrations); ++version) {
-        script += migrations[static_cast<std::size_t>(version - 1)];
+        std::string migration(migrations[static_cast<std::size_t>(version - 1)]);
+        if (const std::size_t mark = migration.find(kPinyinReadingsMark);
+            mark != std::string::npos) {
+            migration.replace(mark, kPinyinReadingsMark.size(), PinyinReadingsInsert());
+        }
+        script += migration;
         script += "\nUPDATE keppora_schema SET version = " + std::to_string(version) + ";\n";
     }
     if (KnownVersion(migrations) >= kOwnSchemaVersion) {

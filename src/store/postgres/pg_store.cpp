@@ -14,7 +14,6 @@
 #include "store/change_checks.h"
 #include "store/entries.h"
 #include "store/export_file.h"
-#include "store/member_search.h"
 #include "store/password_length.h"
 #include "store/postgres/ledger_query_rows.h"
 #include "store/postgres/member_rows.h"
@@ -45,6 +44,21 @@ bool RefusedForWhatItHolds(std::string_view sqlState) {
     return sqlState.starts_with("22") || sqlState.starts_with("23") || sqlState == "P0001" ||
            sqlState == "P0004";
 }
+
+// 查找会员 on the database: every keystroke is one statement on the store's connection, so it is
+// asked from the thread the store's calls come from.
+class PgMemberFinder final : public MemberFinder {
+  public:
+    explicit PgMemberFinder(PgStore& store) : store_(store) {}
+
+    Result<MemberMatches> Find(std::string_view typed, std::size_t limit,
+                               std::size_t counted) const override {
+        return store_.FindMembers(typed, limit, counted);
+    }
+
+  private:
+    PgStore& store_;
+};
 
 }  // namespace
 
@@ -386,12 +400,24 @@ Result<std::unique_ptr<MemberFinder>> PgStore::OpenMemberSearch() {
     if (Status ready = Ready(connection_.StatementDeadline()); !ready.ok()) {
         return ready;
     }
-    Result<MemberTable> members = pg::ReadMemberTable(connection_);
-    if (!members.ok()) {
-        return members.status();
+    return std::unique_ptr<MemberFinder>(std::make_unique<PgMemberFinder>(*this));
+}
+
+Result<MemberMatches> PgStore::FindMembers(std::string_view typed, std::size_t limit,
+                                           std::size_t counted) {
+    // Text GBK cannot hold, or that is no text, is in no member's items: nothing to ask. (A NUL
+    // could not be sent either.)
+    if (!EncodeGbk(typed).ok() || typed.find('\0') != std::string_view::npos) {
+        return MemberMatches{};
     }
-    return std::unique_ptr<MemberFinder>(
-        std::make_unique<MemberSearch>(std::move(members).value()));
+    const Result<pg::Rows> rows = Query(
+        "SELECT card, name, phone, total, more, beyond FROM keppora_find_members($1, "
+        "$2::integer, $3::integer)",
+        {std::string(typed), std::to_string(limit), std::to_string(counted)});
+    if (!rows.ok()) {
+        return rows.status();
+    }
+    return pg::MatchesOf(*rows);
 }
 
 Result<ShopReport> PgStore::ReadReport(std::chrono::year_month_day today) {

@@ -39,7 +39,12 @@ class PgStore final : public Store {
     Result<Saved> Enrol(const Enrolment& enrolment) override;
     Result<std::vector<Result<Saved>>> AddKeptPoints(
         const std::vector<PointsEntry>& entries) override;
+    // Opens the search without a statement: each keystroke asks the server (FindMembers).
     Result<std::unique_ptr<MemberFinder>> OpenMemberSearch() override;
+    // The members the typed text finds, as MemberFinder::Find tells them: one statement, which
+    // the server answers from its own index of the members (keppora_find_members).
+    [[nodiscard]] Result<MemberMatches> FindMembers(std::string_view typed, std::size_t limit,
+                                                    std::size_t counted);
     Result<ShopReport> ReadReport(std::chrono::year_month_day today) override;
     Result<std::vector<std::string>> ListShops() override;
     Result<ShopReport> ReadReportOfShop(std::chrono::year_month_day today,

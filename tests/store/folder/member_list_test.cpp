@@ -120,7 +120,7 @@ TEST(FolderMemberSearchTest, missingFile_findsNobody_unreadableOne_failsWithTheR
     FolderStore store(dir.path());
     const Result<std::unique_ptr<MemberFinder>> missing = store.OpenMemberSearch();
     ASSERT_TRUE(missing.ok()) << missing.reason();
-    EXPECT_TRUE((*missing)->Find("", 200).shown.empty());
+    EXPECT_TRUE((*missing)->Find("", 200, kMoreCountedAtMost)->shown.empty());
 
     std::filesystem::create_directory(FsPath(dir.File("vip.ini")));  // exists, but cannot be read
     const Result<std::unique_ptr<MemberFinder>> unreadable = store.OpenMemberSearch();

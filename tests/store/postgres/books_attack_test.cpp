@@ -392,6 +392,19 @@ TEST_F(BooksAttackTest, counterStatementsAroundTheFunctions_areRefused) {
              "SELECT * FROM keppora_counter_contact",
              "UPDATE keppora_clock SET kept_offline = '100 years'",
              "SELECT * FROM keppora_setup_problems()",
+             // The search's rows and keys are the server's, made from the member alone.
+             "INSERT INTO keppora_member_search VALUES ('9001', '\\x00', '9001', '{zhang}{san}')",
+             "UPDATE keppora_member_search SET spelled = '{zhang}{san}'",
+             "DELETE FROM keppora_member_search",
+             "UPDATE keppora_member_search SET folded = '8001\nzs\n'",
+             "UPDATE keppora_pinyin SET readings = '{zhang}'",
+             "INSERT INTO keppora_pinyin VALUES ('X', '{zhang}')",
+             "SELECT keppora_search_keys('8001', '{zhang}')",
+             "DROP INDEX keppora_member_search_keys",
+             "SELECT keppora_search_row(m) FROM keppora_member m",
+             "ALTER TABLE keppora_member DISABLE TRIGGER keppora_member_searched_changed",
+             "CREATE TRIGGER keppora_plant AFTER INSERT ON keppora_member_search "
+             "FOR EACH ROW EXECUTE FUNCTION keppora_keep_search_row()",
          }) {
         EXPECT_FALSE(counter.Query(sql).ok()) << sql;
     }
@@ -404,7 +417,7 @@ TEST_F(BooksAttackTest, counterStatementsAroundTheFunctions_areRefused) {
                     "has_function_privilege($1, oid, 'EXECUTE')",
                     {kCounterA}),
               "keppora_add_kept keppora_change_points keppora_check_books keppora_enrol "
-              "keppora_has_password keppora_look_up keppora_password_answer "
+              "keppora_find_members keppora_has_password keppora_look_up keppora_password_answer "
               "keppora_password_stamp keppora_set_first_password keppora_stored_change "
               "keppora_take_back keppora_try_password");
     EXPECT_EQ(Value("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON "
@@ -417,6 +430,52 @@ TEST_F(BooksAttackTest, counterStatementsAroundTheFunctions_areRefused) {
                     {kCounterA}),
               "0");
     EXPECT_EQ(Value("SELECT has_schema_privilege($1, 'keppora', 'CREATE')", {kCounterA}), "f");
+}
+
+// A counter that enrols a member while its own look-alikes of the pinyin table, the search's
+// table and their functions stand first on its path (in its temporary schema and in public) still
+// gets the search row the server makes from the name: the member is found by its own name's
+// pinyin alone, and shown under that name.
+TEST_F(BooksAttackTest, aCounterCannotPlantAMemberFoundUnderAnotherName) {
+    ASSERT_TRUE(owner_.Query("GRANT CREATE ON SCHEMA public TO PUBLIC").ok());
+    pg::Connection counter = AsCounter(kCounterA);
+    for (const char* schema : {"pg_temp", "public"}) {
+        const std::string plant =
+            std::string("CREATE TABLE ") + schema +
+            ".keppora_pinyin (hanzi text, readings text[]);"
+            "INSERT INTO " +
+            schema +
+            ".keppora_pinyin VALUES ('李', '{zhang}'), ('四', '{san}');"
+            "CREATE TABLE " +
+            schema +
+            ".keppora_member_search (card text, card_order bytea, folded text, spelled text);"
+            "CREATE FUNCTION " +
+            schema +
+            ".keppora_readings_of(name text) RETURNS text[] LANGUAGE sql "
+            "AS $$ SELECT '{zhang,san}'::text[] $$;";
+        ASSERT_TRUE(counter.RunScript(plant).ok()) << schema;
+    }
+    ASSERT_TRUE(
+        counter
+            .Query("SELECT pg_catalog.set_config('search_path', 'pg_temp, public, keppora', "
+                   "false)")
+            .ok());
+    ASSERT_EQ(Answer(counter, kEnrol, {NewChangeKey(), "9001", "李四", "", "1", ""}), "saved");
+
+    const auto found = [&](const char* typed) {
+        return Answer(counter,
+                      "SELECT coalesce(string_agg(card || name, ' ' ORDER BY card), 'nobody') "
+                      "FROM keppora.keppora_find_members($1, 20, 100) WHERE card IS NOT NULL",
+                      {typed});
+    };
+    EXPECT_EQ(found("zs"), "8001张三");
+    EXPECT_EQ(found("zhangsan"), "8001张三");
+    EXPECT_EQ(found("ls"), "8002李四 9001李四");
+    EXPECT_EQ(found("lisi"), "8002李四 9001李四");
+    EXPECT_EQ(Value("SELECT count(*) FROM keppora_member m JOIN keppora_member_search s "
+                    "ON s.card = m.card, keppora_search_row(m) r WHERE r.card_order = s.card_order "
+                    "AND r.folded = s.folded AND r.spelled = s.spelled"),
+              "6");
 }
 
 // Each entry names the login role that made it and that role's shop, whatever role the counter
@@ -511,7 +570,11 @@ TEST_F(BooksAttackTest, textGbkCannotHold_forcedIntoTheBooks_isRefusedNotWritten
     const Result<ShopReport> report = counter.ReadReport(DayOf(CurrentTime()));
     EXPECT_EQ(report.kind(), Failure::Refused);
     EXPECT_NE(report.reason().find("张😀"), std::string::npos) << report.reason();
-    EXPECT_EQ(counter.OpenMemberSearch().kind(), Failure::Refused);
+    Result<std::unique_ptr<MemberFinder>> search = counter.OpenMemberSearch();
+    ASSERT_TRUE(search.ok()) << search.reason();
+    const Result<MemberMatches> found = (*search)->Find("张", 10, kMoreCountedAtMost);
+    EXPECT_EQ(found.kind(), Failure::Refused);
+    EXPECT_NE(found.reason().find("张😀"), std::string::npos) << found.reason();
     TempFolder parent;
     const std::string folder = parent.File("shop");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -578,6 +641,24 @@ const char* const kLookAlikes[] = {
     "keppora_now() RETURNS timestamp",
     "keppora_text_fits(text, integer) RETURNS boolean",
     "keppora_lock_card(text, boolean) RETURNS boolean",
+    "translate(text, text, text) RETURNS text",
+    "ltrim(text, text) RETURNS text",
+    "set_byte(bytea, integer, integer) RETURNS bytea",
+    "array_to_string(anyarray, text) RETURNS text",
+    "string_to_array(text, text) RETURNS text[]",
+    "array_length(anyarray, integer) RETURNS integer",
+    "left(text, integer) RETURNS text",
+    "substr(text, integer, integer) RETURNS text",
+    "char_length(text) RETURNS integer",
+    "strpos(text, text) RETURNS integer",
+    "starts_with(text, text) RETURNS boolean",
+    "keppora_fold(text) RETURNS text",
+    "keppora_card_order(text) RETURNS bytea",
+    "keppora_readings_of(text) RETURNS text[]",
+    "keppora_spelled(text[]) RETURNS text",
+    "keppora_pinyin_keys(text[]) RETURNS text[]",
+    "keppora_search_keys(text, text) RETURNS text[]",
+    "keppora_pinyin_pattern(text) RETURNS text",
 };
 
 // And of the operators they use, for the same operands.
@@ -586,7 +667,8 @@ const char* const kLookAlikeOperators[] = {
     "~ (LEFTARG = text, RIGHTARG = text)",           "!~ (LEFTARG = text, RIGHTARG = text)",
     "|| (LEFTARG = text, RIGHTARG = text)",          "= (LEFTARG = uuid, RIGHTARG = uuid)",
     "< (LEFTARG = bigint, RIGHTARG = bigint)",       "= (LEFTARG = integer, RIGHTARG = integer)",
-    "> (LEFTARG = timestamp, RIGHTARG = timestamp)",
+    "> (LEFTARG = timestamp, RIGHTARG = timestamp)", "@> (LEFTARG = text[], RIGHTARG = text[])",
+    "&& (LEFTARG = text[], RIGHTARG = text[])",
 };
 
 class LookAlikeAttackTest : public BooksAttackTest {
@@ -664,6 +746,17 @@ TEST_F(LookAlikeAttackTest, aLookAlikeOfEveryBuiltIn_neverRunsInTheFunctions_and
         {"SELECT keppora.keppora_stored_change($1)", {sale}, "5"},
         {"SELECT count(*) FROM keppora.keppora_check_books()", {}, "0"},
         {"SELECT count(*) FROM keppora.keppora_password_stamp()", {}, "1"},
+        // 会员8号 was enrolled above as 王五, as 8003 is: found by pinyin, short and long, and by
+        // its card.
+        {"SELECT string_agg(card, ' ') FROM keppora.keppora_find_members($1, 20, 100)",
+         {"ww"},
+         "8003 会员8号"},
+        {"SELECT string_agg(card, ' ') FROM keppora.keppora_find_members($1, 20, 100)",
+         {"wangwu"},
+         "8003 会员8号"},
+        {"SELECT string_agg(card, ' ') FROM keppora.keppora_find_members($1, 20, 100)",
+         {"8号"},
+         "会员8号"},
     };
     for (const Call& call : calls) {
         const std::string answer = Answer(counter, call.sql, call.parameters);

@@ -84,6 +84,46 @@ TEST(FolderTransferTest, aShopsFolder_comesBackByteForByte_andItsPasswordSignsIn
     EXPECT_FALSE(pg::ExportFolder(store->connection(), back.path()).ok()) << "never overwrites";
 }
 
+// What a store's search shows for the text: each member's card, name, phone and points, then how
+// many more.
+std::string FoundIn(Store& store, std::string_view typed) {
+    const Result<std::unique_ptr<MemberFinder>> finder = store.OpenMemberSearch();
+    if (!finder.ok()) {
+        return finder.reason();
+    }
+    const Result<MemberMatches> found = (*finder)->Find(typed, 1, kMoreCountedAtMost);
+    if (!found.ok()) {
+        return found.reason();
+    }
+    std::string shown;
+    for (const FoundMember& member : found->shown) {
+        shown += member.card + "," + member.name + "," + member.phone + "," + member.points + ";";
+    }
+    return shown + std::to_string(found->more);
+}
+
+// The members brought in are found as the folder finds them, by pinyin too; renamed by the owner,
+// a member is found by the new name's pinyin, and no longer by the old one's.
+TEST(FolderTransferTest, anImportedShop_isFoundAsTheFolderFindsIt_andARenameMovesItsPinyin) {
+    TempFolder shop;
+    MakeShop(shop.path());
+    TestDatabase database;
+    std::unique_ptr<PgStore> store = database.InitialisedStore(pg::kCommandWaits);
+    ASSERT_TRUE(pg::ImportFolder(store->connection(), shop.path()).ok());
+    FolderStore folder(shop.path());
+    for (const char* typed : {"", "zs", "ZhangS", "ls", "l", "1380", "800", "8003", "茶"}) {
+        EXPECT_EQ(FoundIn(*store, typed), FoundIn(folder, typed)) << typed;
+    }
+    EXPECT_EQ(FoundIn(*store, "zs"), "8001,张三,13800000001,60;0");
+
+    ASSERT_TRUE(
+        store->connection()
+            .RunScript("UPDATE keppora.keppora_member SET name = '王五' WHERE card = '8001'")
+            .ok());
+    EXPECT_EQ(FoundIn(*store, "zs"), "0");
+    EXPECT_EQ(FoundIn(*store, "wangwu"), "8001,王五,13800000001,60;0");
+}
+
 // The folder typed after --export-folder is usually not there yet.
 TEST(FolderTransferTest, intoAFolderNotThereYet_makesItOwnerOnly_butNoMissingParent) {
     TestDatabase database;

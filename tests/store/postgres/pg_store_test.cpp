@@ -149,11 +149,15 @@ std::vector<Step> AShopsDay() {
             return FirstThreeColumns(ExportedBytes(s, ExportKind::Ledger, "账目.csv"));
         },
         [](Store& s) {
-            const MemberMatches found = (*s.OpenMemberSearch())->Find("zs", 10);
+            const MemberMatches found =
+                *(*s.OpenMemberSearch())->Find("zs", 10, kMoreCountedAtMost);
             return std::to_string(found.shown.size()) + " " +
                    (found.shown.empty() ? "" : found.shown[0].name);
         },
-        [](Store& s) { return std::to_string((*s.OpenMemberSearch())->Find("", 10).shown.size()); },
+        [](Store& s) {
+            return std::to_string(
+                (*s.OpenMemberSearch())->Find("", 10, kMoreCountedAtMost)->shown.size());
+        },
     };
 }
 

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -387,6 +388,10 @@ class StallingProxy {
             links_ = std::move(kept);
             if (watched[0].revents != 0) {
                 const int store = accept(listener_, nullptr, nullptr);
+                // As the server's own socket is: an answer's last piece is not held back until
+                // the store acknowledges the piece before (which it may delay 40 ms).
+                const int noDelay = 1;
+                setsockopt(store, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
                 ++accepted_;
                 if (refused_) {
                     close(store);

@@ -18,6 +18,7 @@
 #include "store/book_entry.h"
 #include "store/entries.h"
 #include "store/folder/ledger_lines.h"
+#include "store/member_finder.h"
 #include "store/postgres/folder_export.h"
 #include "store/postgres/folder_layout.h"
 #include "store/postgres/look_alikes.h"
@@ -428,6 +429,58 @@ TEST(UpgradeTest, anOlderDatabaseWhosePublicOthersMayCreateIn_isUpgradedOnlyOnce
     ASSERT_TRUE(upgraded.ok()) << upgraded.reason();
     EXPECT_EQ(database.Value("SELECT version FROM keppora_schema"),
               std::to_string(pg::Migrations().size()));
+}
+
+// A database of schema 6, its members enrolled, sold to and brought in as that program did,
+// upgraded: every member has the search row the server makes, and is found by pinyin.
+TEST(UpgradeTest, a006DatabaseUpgraded_findsItsMembersAsTheyWere_byPinyinToo) {
+    TestDatabase database;
+    pg::Connection owner(database.conninfo());
+    ASSERT_TRUE(pg::CreateSchema(owner, pg::Migrations().first(6)).ok());
+    const auto answer = [&](const char* sql, const pg::Parameters& parameters) {
+        const Result<pg::Rows> rows = owner.Query(sql, parameters);
+        return rows.ok() ? rows->Text(0, 0) : rows.reason();
+    };
+    constexpr const char* kEnrol =
+        "SELECT answer FROM keppora.keppora_enrol($1::uuid, $2, $3, $4, $5, $6)";
+    ASSERT_EQ(answer(kEnrol, {NewChangeKey(), "8880001", "张三", "13912345678", "100", ""}),
+              "saved");
+    ASSERT_EQ(answer(kEnrol, {NewChangeKey(), "A7", "Amy王", "", "", ""}), "saved");
+    ASSERT_EQ(answer("SELECT answer FROM keppora.keppora_change_points($1::uuid, $2, false, "
+                     "'5', NULL, '')",
+                     {NewChangeKey(), "8880002"}),
+              "saved");
+    ASSERT_EQ(answer("SELECT count(*) FROM keppora.keppora_look_up($1)", {"8880009"}), "1");
+    ASSERT_TRUE(owner
+                    .RunScript("INSERT INTO keppora.keppora_member (card, listed, name, phone, "
+                               "balance, has_history) VALUES ('0005', 1000, '曾单', '', 5, true)")
+                    .ok());
+
+    PgStore store(database.conninfo());
+    ASSERT_TRUE(store.UpgradeSchema().ok());
+    EXPECT_EQ(database.Value("SELECT version FROM keppora.keppora_schema"), "7");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora.keppora_member m "
+                             "JOIN keppora.keppora_member_search s ON s.card = m.card, "
+                             "keppora.keppora_search_row(m) r WHERE r.card_order = s.card_order "
+                             "AND r.folded = s.folded AND r.spelled = s.spelled"),
+              "4");
+    EXPECT_EQ(database.Value("SELECT count(*) FROM keppora.keppora_member_search"), "4");
+    Result<std::unique_ptr<MemberFinder>> finder = store.OpenMemberSearch();
+    ASSERT_TRUE(finder.ok()) << finder.reason();
+    const auto cards = [&](std::string_view typed) {
+        const Result<MemberMatches> found = (*finder)->Find(typed, 10, kMoreCountedAtMost);
+        std::string listed;
+        for (const FoundMember& member : found.ok() ? found->shown : std::vector<FoundMember>{}) {
+            listed += member.card + " ";
+        }
+        return found.ok() ? listed : found.reason();
+    };
+    EXPECT_EQ(cards(""), "0005 8880001 8880002 A7 ");
+    EXPECT_EQ(cards("zs"), "0005 8880001 ");
+    EXPECT_EQ(cards("zhangsan"), "8880001 ");
+    EXPECT_EQ(cards("amyw"), "A7 ");
+    EXPECT_EQ(cards("ceng"), "0005 ");
+    EXPECT_EQ(cards("8880009"), "");
 }
 
 }  // namespace
