@@ -281,7 +281,7 @@ QString HelpText(const DataFolderChoice& folder, const std::optional<DatabaseCho
                "  --check              核对账目：列出积分不等于它的记录之和的卡，有这样的卡、\n"
                "                       或者数据库的权限设置不安全时，退出码是 1（和 --database\n"
                "                       一起用）\n"
-               "  --upgrade            把旧版本 Keppora 建立的表升级到这个版本（和 --database\n"
+               "  --upgrade            把数据库里较早的表结构升级到这个版本（和 --database\n"
                "                       一起用，由数据库的所有者运行；收银台不会自己升级）\n"
                "  --add-counter <角色> --shop <门店>\n"
                "                       登记收银台（它登录数据库用的角色）属于哪个门店（和\n"

@@ -55,7 +55,6 @@ constexpr Module kModule{
 }  // namespace
 }  // namespace keppora::database
 
-extern "C" KEPPORA_DATABASE_EXPORT const keppora::database::Module*
-keppora_database_module() {
+extern "C" KEPPORA_DATABASE_EXPORT const keppora::database::Module* keppora_database_module() {
     return &keppora::database::kModule;
 }

@@ -41,7 +41,7 @@ constexpr std::string_view kNeverSignedIn =
     "无法连接数据库：这台电脑还没有在连上数据库的时候登录过，或者管理密码后来改过了，"
     "所以离线时不能登录。请连上数据库后再登录。";
 constexpr std::string_view kOlderSignIn =
-    "无法连接数据库：这台电脑保存的离线登录资料是旧版本的 Keppora 留下的，这个版本不再使用，"
+    "无法连接数据库：这台电脑保存的离线登录资料用的是已经不再使用的格式，"
     "所以离线时不能登录。请连上数据库后登录一次。";
 constexpr std::string_view kOfflineNotPositive =
     "无法连接数据库：离线时只能加正数的积分。扣积分要在连上数据库、能核对这张卡现在的积分时"

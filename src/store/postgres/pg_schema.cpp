@@ -41,14 +41,14 @@ std::string QuotedName(std::string_view name) {
 struct FoundSchema {
     int version = 0;
     std::string schema;
-    bool versionRead = true;  // false: an older version's table, not read
+    bool versionRead = true;  // false: a schema from before version 6, not read
 };
 
 int VersionOf(const Rows& rows) {
     return static_cast<int>(ToInteger(rows.Text(0, 0)).value);
 }
 
-// One statement when the schema is in `keppora`; an older version's table is looked for only
+// One statement when the schema is in `keppora`; a schema before version 6 is looked for only
 // when it is not, and read only when `readOlder` (a counter's login may not read it).
 Result<FoundSchema> FindSchema(Connection& connection, Deadline until, bool readOlder) {
     Answer own = connection.RunExpecting("SELECT version FROM keppora.keppora_schema", {}, until,
@@ -127,7 +127,7 @@ $$;
 
 // The migrations after `from`, with the version they make, as one transaction that waits for
 // any other copy of Keppora migrating the same database and checks again that it starts at `from`.
-// They run with `schema` first on the path, as the older versions' were made: the migration to
+// They run with `schema` first on the path, where versions before 6 were made: the migration to
 // kOwnSchemaVersion moves everything into `keppora`, and those after it run there.
 std::string MigrationScript(MigrationList migrations, int from, const std::string& schema) {
     std::string script = "BEGIN;\n";
@@ -191,7 +191,7 @@ Status OlderSchemaSafe(Connection& connection, const std::string& schema) {
     }
     return Status::Fail(Failure::Unavailable,
                         "无法升级数据库里的表：升级要在模式 " + schema +
-                            " 里运行旧版本的步骤，而别的角色也可以在那里建立函数，可能让它们以店主"
+                            " 里运行前几步迁移，而别的角色也可以在那里建立函数，可能让它们以店主"
                             "的身份运行。请店主或数据库的超级用户先运行" +
                             mends + " 然后再升级");
 }
@@ -287,7 +287,7 @@ Status CheckSchema(Connection& connection, Deadline until,
     if (!found->versionRead || found->version < KnownVersion(migrations)) {
         return Status::Fail(
             Failure::Unavailable,
-            "数据库里的表是旧版本的 Keppora 建立的" +
+            "数据库里的表结构比这个程序的旧" +
                 (found->versionRead ? "（版本 " + std::to_string(found->version) + "）"
                                     : std::string()) +
                 "，这个程序要版本 " + std::to_string(KnownVersion(migrations)) +

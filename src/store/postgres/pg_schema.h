@@ -1,8 +1,8 @@
 #pragma once
 
 // The schema's version in the database, and bringing it to this program's. From version 6 on,
-// Keppora's tables and functions live in a schema of their own, `keppora`; an older version's
-// live where its migrations made them (the owner's first schema then, usually public) and move
+// Keppora's tables and functions live in a schema of their own, `keppora`; those of versions 1 to
+// 5 live where its migrations made them (the owner's first schema then, usually public) and move
 // into `keppora` when the owner upgrades. Only the owner's commands change the schema: a counter
 // checks it and is refused when it is not this program's.
 
